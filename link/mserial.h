@@ -1,0 +1,37 @@
+#ifndef MSERIAL_H
+#define MSERIAL_H
+
+#include "commapi.h"
+
+class QTextStream;
+
+// One serial port: opened exclusively by path, its previous state saved and
+// put back on close, one-byte reads with a total timeout.
+class MSerial
+{
+public:
+    MSerial();
+
+    HANDLE handle;
+    QTextStream *traceFile;
+    int traceColumn;
+    bool traceNewLine;
+    bool offline;
+
+    bool open(const char *device);
+    bool configure(int baudRate, unsigned char dataBits, unsigned char stopBits,
+                   unsigned char parity, unsigned char flowControl);
+    int read(char *buffer, int count, unsigned timeoutUs);
+    void write(const char *data, int count);
+    void purge();
+    void close();
+
+private:
+    void trace(const char *format, unsigned char byte, bool input);
+};
+
+// The state the last open found on its port, written back by close.
+extern DCB savedDcb;
+extern COMMTIMEOUTS savedTimeouts;
+
+#endif
