@@ -311,7 +311,19 @@ BOOL ReadFile(HANDLE handle, void *buffer, DWORD count, DWORD *countRead, void *
 
     char *out = static_cast<char *>(buffer);
     DWORD done = 0;
+    // Read what is there first; wait in poll only when nothing is.
+    bool signalled = false;
     while (done < count) {
+        const ssize_t n = ::read(p.fd, out + done, count - done);
+        if (n > 0) {
+            done += static_cast<DWORD>(n);
+            signalled = false;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if ((n < 0 && errno != EAGAIN) || (n == 0 && signalled))
+            break; // the other end has gone
         int wait = -1;
         if (deadline >= 0) {
             const long long left = deadline - nowMs();
@@ -319,20 +331,11 @@ BOOL ReadFile(HANDLE handle, void *buffer, DWORD count, DWORD *countRead, void *
         }
         pollfd pfd = {p.fd, POLLIN, 0};
         const int ready = poll(&pfd, 1, wait);
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (ready == 0)
-            break;
-        if (!(pfd.revents & POLLIN))
-            break; // hang-up or error: nothing more will come
-        const ssize_t n = ::read(p.fd, out + done, count - done);
-        if (n > 0)
-            done += static_cast<DWORD>(n);
-        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
-            break;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || !(pfd.revents & POLLIN))
+            break; // timeout, hang-up or error
+        signalled = true;
     }
     if (countRead)
         *countRead = done;
