@@ -3,7 +3,6 @@
 #include "delegates.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,21 +234,9 @@ void MainWindow::colModified(const QString &)
     setModified(table->currentRow(), table->currentColumn());
 }
 
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    event->accept();
-}
-
-void MainWindow::newDoc() {}
-void MainWindow::choose() {}
-void MainWindow::save() {}
-void MainWindow::saveAs() {}
-void MainWindow::about() {}
-
 void MainWindow::config() {}
 void MainWindow::tcmd() {}
 void MainWindow::readmem() {}
 void MainWindow::chpass() {}
 void MainWindow::modemtest() {}
 void MainWindow::sflags() {}
-void MainWindow::loadFile(const QString &) {}
