@@ -299,6 +299,7 @@ public:
         if (geteuid() == 0)
             dropped = seteuid(65534) == 0;
     }
+    bool holds() const { return geteuid() != 0; }
     ~Unwritable()
     {
         if (dropped && seteuid(0) != 0)
@@ -321,6 +322,8 @@ void TestDataFile::unwritableFolderKeepsOldFile()
     table->item(4, 1)->setText("new");
     {
         Unwritable guard(dir->path());
+        if (!guard.holds())
+            QSKIP("root cannot act as another user here");
         QVERIFY(!window->saveXml(fileName));
     }
     QCOMPARE(readAll(fileName), old);
