@@ -1,7 +1,8 @@
 #include "mainwindow.h"
 
+#include "delegates.h"
+
 #include <QAction>
-#include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,7 +48,19 @@ void MainWindow::createTable()
 
 void MainWindow::createRows()
 {
-    // The cell editors of column 1 are installed here, before any item exists.
+    // Editors of the Value column; the delegates live as long as the program.
+    table->setItemDelegateForRow(2, new IPDelegate(1, nullptr));
+    table->setItemDelegateForRow(3, new ValueDelegate(1, 0, 65535, nullptr));
+    table->setItemDelegateForRow(8, new IPDelegate(1, nullptr));
+    table->setItemDelegateForRow(13, new ComboDelegate(1, ComboEnable, nullptr));
+    table->setItemDelegateForRow(14, new ComboDelegate(1, ComboEnable, nullptr));
+    table->setItemDelegateForRow(16, new ComboDelegate(1, ComboBaudRate, nullptr));
+    table->setItemDelegateForRow(17, new ComboDelegate(1, ComboBaudRate, nullptr));
+    table->setItemDelegateForRow(20, new IPDelegate(1, nullptr));
+    table->setItemDelegateForRow(21, new ValueDelegate(1, 0, 65535, nullptr));
+    table->setItemDelegateForRow(22, new ComboDelegate(1, ComboEnable, nullptr));
+    table->setItemDelegateForRow(23, new ValueDelegate(1, -12, 13, nullptr));
+    table->setItemDelegateForRow(29, new ComboDelegate(1, ComboDebugLevel, nullptr));
 
     for (int i = 0; i < ParamCount; ++i) {
         QTableWidgetItem *label = new QTableWidgetItem(paramTable[i].name);
@@ -221,21 +234,9 @@ void MainWindow::colModified(const QString &)
     setModified(table->currentRow(), table->currentColumn());
 }
 
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    event->accept();
-}
-
-void MainWindow::newDoc() {}
-void MainWindow::choose() {}
-void MainWindow::save() {}
-void MainWindow::saveAs() {}
-void MainWindow::about() {}
-
 void MainWindow::config() {}
 void MainWindow::tcmd() {}
 void MainWindow::readmem() {}
 void MainWindow::chpass() {}
 void MainWindow::modemtest() {}
 void MainWindow::sflags() {}
-void MainWindow::loadFile(const QString &) {}

@@ -1,8 +1,10 @@
 #include "testsupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QQueue>
 #include <QSettings>
@@ -59,6 +61,13 @@ void ModalAnswerer::Private::poll()
     if (QFileDialog *dialog = qobject_cast<QFileDialog *>(modal)) {
         if (answer.kind == Answer::File && !answer.text.isEmpty()) {
             dialog->selectFile(answer.text);
+            // A selection that the dialog makes while its folder loads would win over the name.
+            for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>()) {
+                if (view->selectionModel())
+                    view->selectionModel()->clear();
+            }
+            if (QLineEdit *edit = dialog->findChild<QLineEdit *>("fileNameEdit"))
+                edit->setText(answer.text);
             static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
         } else {
             dialog->reject();

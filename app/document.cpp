@@ -1,0 +1,113 @@
+#include "mainwindow.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+
+// Asked before the table is emptied or replaced.
+static bool clearConfirmed(MainWindow *window)
+{
+    return QMessageBox::warning(window, MainWindow::tr("Kelvara"),
+                                MainWindow::tr("Do you want to clear the current document."),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+           == QMessageBox::Yes;
+}
+
+void MainWindow::newDoc()
+{
+    if ((modified || !curFile.isEmpty()) && !clearConfirmed(this))
+        return;
+    clearValues();
+    modified = false;
+    statusBar()->showMessage(tr("New document"), 2000);
+}
+
+void MainWindow::choose()
+{
+    if (modified && !clearConfirmed(this))
+        return;
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("Open File"), QString(),
+                                                          tr("Data files (*.xml)"));
+    if (fileName.isEmpty()) {
+        statusBar()->showMessage(tr("Loading aborted"), 2000);
+        return;
+    }
+    loadFile(fileName);
+}
+
+void MainWindow::loadFile(const QString &fileName)
+{
+    // A file that could not be read never becomes the current file, so no save can overwrite it.
+    if (loadXml(fileName)) {
+        curFile = fileName;
+        statusBar()->showMessage(tr("File %1 loaded").arg(curFile), 2000);
+    } else {
+        statusBar()->showMessage(tr("Could not read from %1").arg(fileName), 2000);
+    }
+}
+
+void MainWindow::save()
+{
+    if (curFile.isEmpty()) {
+        saveAs();
+        return;
+    }
+    if (saveXml(curFile)) {
+        modified = false;
+        statusBar()->showMessage(tr("File %1 saved").arg(curFile), 2000);
+    } else {
+        statusBar()->showMessage(tr("Could not write to %1").arg(curFile), 2000);
+    }
+}
+
+void MainWindow::saveAs()
+{
+    QString fileName = QFileDialog::getSaveFileName(this, tr("Save File"), QString(),
+                                                    tr("Data files (*.xml)"));
+    if (fileName.isEmpty()) {
+        statusBar()->showMessage(tr("Saving aborted"), 2000);
+        return;
+    }
+    if (fileName.section('.', -1).toUpper() != "XML")
+        fileName += ".xml";
+    curFile = fileName;
+    save();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!modified) {
+        event->accept();
+        return;
+    }
+
+    QMessageBox box(QMessageBox::Information, tr("Kelvara"),
+                    tr("Do you want to save the changes to the document?"), QMessageBox::NoButton,
+                    this);
+    QPushButton *yes = box.addButton(tr("Yes"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(tr("No"), QMessageBox::NoRole);
+    QPushButton *cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+
+    if (box.clickedButton() == yes) {
+        save();
+        // A cancelled or failed save keeps the window, and the changes, open.
+        if (modified)
+            event->ignore();
+        else
+            event->accept();
+    } else if (box.clickedButton() == no) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::about()
+{
+    QMessageBox::about(this, tr("Kelvara"), tr("%1 - v %2").arg("Kelvara", "0.7.1"));
+}
