@@ -145,13 +145,13 @@ void SimTerminal::setPassword(const QByteArray &password)
 bool SimTerminal::loggedIn() const
 {
     std::lock_guard<std::mutex> guard(lock);
-    return session;
+    return authorised;
 }
 
-void SimTerminal::resetSession()
+void SimTerminal::logOut()
 {
     std::lock_guard<std::mutex> guard(lock);
-    session = false;
+    authorised = false;
 }
 
 void SimTerminal::setMemory(char letter, const QByteArray &contents)
@@ -387,7 +387,7 @@ QByteArray SimTerminal::answerTo(uchar command, const QByteArray &data, int *cod
             *code = SyntaxError;
             return QByteArray();
         }
-        if (!params[PasswordParam - 1].isEmpty() && !session) {
+        if (!params[PasswordParam - 1].isEmpty() && !authorised) {
             *code = NotAuthorized;
             return QByteArray();
         }
@@ -395,8 +395,8 @@ QByteArray SimTerminal::answerTo(uchar command, const QByteArray &data, int *cod
         return QByteArray::number(number) + ',' + params[number - 1];
     }
     case CmdLogin:
-        session = data == params[PasswordParam - 1];
-        *code = session ? Ok : WrongPassword;
+        authorised = data == params[PasswordParam - 1];
+        *code = authorised ? Ok : WrongPassword;
         return QByteArray();
     case CmdModemTest:
         if (data == "S")

@@ -60,7 +60,7 @@ public:
     QByteArray password() const;
     void setPassword(const QByteArray &password);
     bool loggedIn() const;
-    void resetSession();
+    void logOut();
     // Memories 'P', 'X' and 'C'.
     void setMemory(char letter, const QByteArray &contents);
 
@@ -95,7 +95,7 @@ private:
 
     QByteArray params[30];
     QByteArray pass;
-    bool session = false;
+    bool authorised = false;
     QByteArray memories[3];
     QList<Fault> faults;
     QList<QByteArray> frames;
