@@ -137,6 +137,8 @@ BOOL CloseHandle(HANDLE handle)
         fd = it->second.fd;
         ports.erase(it);
     }
+    // Output still held back by flow control would make close wait.
+    tcflush(fd, TCOFLUSH);
     ioctl(fd, TIOCNXCL);
     ::close(fd);
     return TRUE;
@@ -203,49 +205,60 @@ BOOL SetCommState(HANDLE handle, DCB *dcb)
         t.c_cc[VTIME] = 0;
     }
 
-    speed_t speed;
-    if (!speedCode(dcb->BaudRate, &speed) || dcb->ByteSize < 5 || dcb->ByteSize > 8)
+    if (!dcbToTermios(*dcb, &t) || tcsetattr(fd, TCSANOW, &t) != 0)
         return FALSE;
-    cfsetispeed(&t, speed);
-    cfsetospeed(&t, speed);
+
+    const bool rtscts = dcb->fOutxCtsFlow || dcb->fRtsControl == RTS_CONTROL_HANDSHAKE;
+    setModemLine(fd, TIOCM_DTR, dcb->fDtrControl != DTR_CONTROL_DISABLE);
+    if (!rtscts)
+        setModemLine(fd, TIOCM_RTS, dcb->fRtsControl != RTS_CONTROL_DISABLE);
+    return TRUE;
+}
+
+bool dcbToTermios(const DCB &dcb, termios *tio)
+{
+    termios &t = *tio;
+    // A state read by GetCommState keeps its own speeds (a rate outside the
+    // table included) unless the rate was changed.
+    const bool sameSpeed = dcb.hasTermios && dcb.BaudRate == speedRate(cfgetospeed(&dcb.tio));
+    speed_t speed;
+    if ((!sameSpeed && !speedCode(dcb.BaudRate, &speed)) || dcb.ByteSize < 5 || dcb.ByteSize > 8)
+        return false;
+    if (!sameSpeed) {
+        cfsetispeed(&t, speed);
+        cfsetospeed(&t, speed);
+    }
 
     static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
-    t.c_cflag = (t.c_cflag & ~CSIZE) | sizes[dcb->ByteSize - 5];
+    t.c_cflag = (t.c_cflag & ~CSIZE) | sizes[dcb.ByteSize - 5];
 
-    switch (dcb->Parity) {
+    switch (dcb.Parity) {
     case ODDPARITY: t.c_cflag = (t.c_cflag & ~CMSPAR) | PARENB | PARODD; break;
     case EVENPARITY: t.c_cflag = (t.c_cflag & ~(CMSPAR | PARODD)) | PARENB; break;
     case MARKPARITY: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
     case SPACEPARITY: t.c_cflag = (t.c_cflag & ~PARODD) | PARENB | CMSPAR; break;
     default: t.c_cflag &= ~PARENB; break;
     }
-    if (dcb->fParity)
+    if (dcb.fParity)
         t.c_iflag |= INPCK;
     else
         t.c_iflag &= ~INPCK;
 
-    if (dcb->StopBits == TWOSTOPBITS)
+    if (dcb.StopBits == TWOSTOPBITS)
         t.c_cflag |= CSTOPB;
     else
         t.c_cflag &= ~CSTOPB;
 
-    const bool rtscts = dcb->fOutxCtsFlow || dcb->fRtsControl == RTS_CONTROL_HANDSHAKE;
+    const bool rtscts = dcb.fOutxCtsFlow || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE;
     if (rtscts)
         t.c_cflag |= CRTSCTS;
     else
         t.c_cflag &= ~CRTSCTS;
-    t.c_iflag = dcb->fOutX ? (t.c_iflag | IXON) : (t.c_iflag & ~IXON);
-    t.c_iflag = dcb->fInX ? (t.c_iflag | IXOFF) : (t.c_iflag & ~IXOFF);
-    t.c_cc[VSTART] = static_cast<cc_t>(dcb->XonChar);
-    t.c_cc[VSTOP] = static_cast<cc_t>(dcb->XoffChar);
-
-    if (tcsetattr(fd, TCSANOW, &t) != 0)
-        return FALSE;
-
-    setModemLine(fd, TIOCM_DTR, dcb->fDtrControl != DTR_CONTROL_DISABLE);
-    if (!rtscts)
-        setModemLine(fd, TIOCM_RTS, dcb->fRtsControl != RTS_CONTROL_DISABLE);
-    return TRUE;
+    t.c_iflag = dcb.fOutX ? (t.c_iflag | IXON) : (t.c_iflag & ~IXON);
+    t.c_iflag = dcb.fInX ? (t.c_iflag | IXOFF) : (t.c_iflag & ~IXOFF);
+    t.c_cc[VSTART] = static_cast<cc_t>(dcb.XonChar);
+    t.c_cc[VSTOP] = static_cast<cc_t>(dcb.XoffChar);
+    return true;
 }
 
 BOOL GetCommTimeouts(HANDLE handle, COMMTIMEOUTS *timeouts)

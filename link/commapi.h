@@ -110,6 +110,10 @@ BOOL PurgeComm(HANDLE handle, DWORD flags);
 BOOL ReadFile(HANDLE handle, void *buffer, DWORD count, DWORD *countRead, void *overlapped);
 BOOL WriteFile(HANDLE handle, const void *data, DWORD count, DWORD *countWritten, void *overlapped);
 
+// Applies what the DCB's fields say to a termios record (SetCommState's work
+// before tcsetattr). False for a rate or byte size termios cannot take.
+bool dcbToTermios(const DCB &dcb, struct termios *tio);
+
 // The path CreateFileA opens for a port name.
 std::string commDevicePath(const char *fileName);
 

@@ -56,6 +56,29 @@ bool MSerial::open(const char *device)
     return true;
 }
 
+void applyLineSettings(DCB *dcb, int baudRate, unsigned char dataBits, unsigned char stopBits,
+                       unsigned char parity, unsigned char flowControl)
+{
+    switch (baudRate) {
+    case 300: case 600: case 1200: case 2400: case 4800: case 9600:
+    case 19200: case 38400: case 57600: case 115200:
+        dcb->BaudRate = static_cast<DWORD>(baudRate);
+        break;
+    default:
+        dcb->BaudRate = 19200;
+        break;
+    }
+    dcb->ByteSize = dataBits == 7 ? 7 : 8;
+    dcb->StopBits = stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    dcb->Parity = parity == 1 ? ODDPARITY : parity == 2 ? EVENPARITY : NOPARITY;
+
+    // 1 hardware (RTS/CTS), 2 software (XON/XOFF), anything else none.
+    dcb->fOutxCtsFlow = flowControl == 1;
+    dcb->fRtsControl = flowControl == 1 ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+    dcb->fOutX = flowControl == 2;
+    dcb->fInX = flowControl == 2;
+}
+
 bool MSerial::configure(int baudRate, unsigned char dataBits, unsigned char stopBits,
                         unsigned char parity, unsigned char flowControl)
 {
@@ -63,25 +86,7 @@ bool MSerial::configure(int baudRate, unsigned char dataBits, unsigned char stop
     if (!GetCommState(handle, &dcb))
         return false;
 
-    switch (baudRate) {
-    case 300: case 600: case 1200: case 2400: case 4800: case 9600:
-    case 19200: case 38400: case 57600: case 115200:
-        dcb.BaudRate = static_cast<DWORD>(baudRate);
-        break;
-    default:
-        dcb.BaudRate = 19200;
-        break;
-    }
-    dcb.ByteSize = dataBits == 7 ? 7 : 8;
-    dcb.StopBits = stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
-    dcb.Parity = parity == 1 ? ODDPARITY : parity == 2 ? EVENPARITY : NOPARITY;
-
-    // 1 hardware (RTS/CTS), 2 software (XON/XOFF), anything else none.
-    dcb.fOutxCtsFlow = flowControl == 1;
-    dcb.fRtsControl = flowControl == 1 ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
-    dcb.fOutX = flowControl == 2;
-    dcb.fInX = flowControl == 2;
-
+    applyLineSettings(&dcb, baudRate, dataBits, stopBits, parity, flowControl);
     return SetCommState(handle, &dcb);
 }
 

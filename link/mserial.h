@@ -30,6 +30,11 @@ private:
     void trace(const char *format, unsigned char byte, bool input);
 };
 
+// The four line settings and the flow control that configure puts in a DCB:
+// rates outside the usual ten give 19200, data bits other than 7 give 8.
+void applyLineSettings(DCB *dcb, int baudRate, unsigned char dataBits, unsigned char stopBits,
+                       unsigned char parity, unsigned char flowControl);
+
 // The state the last open found on its port, written back by close.
 extern DCB savedDcb;
 extern COMMTIMEOUTS savedTimeouts;

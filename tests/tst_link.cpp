@@ -61,6 +61,8 @@ private slots:
     void termiosRestoredOnClose();
     void configureTable_data();
     void configureTable();
+    void lineSettings_data();
+    void lineSettings();
 
 private:
     bool openLink(WSerial &link);
@@ -143,25 +145,30 @@ void TestLink::threeAttemptsThreeSequenceBytes()
 
 void TestLink::lengthByteWraps_data()
 {
+    QTest::addColumn<int>("command");
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("len");
-    QTest::newRow("empty") << 0 << 0x24;
-    QTest::newRow("219 bytes") << 219 << 0xFF;
-    QTest::newRow("220 bytes") << 220 << 0x00;
+    QTest::newRow("empty") << 77 << 0 << 0x24;
+    QTest::newRow("219 bytes") << 77 << 219 << 0xFF;
+    QTest::newRow("220 bytes") << 77 << 220 << 0x00;
+    QTest::newRow("223 bytes, LEN 0x03") << 77 << 223 << 0x03;
+    QTest::newRow("command 3") << 3 << 0 << 0x24;
 }
 
 void TestLink::lengthByteWraps()
 {
+    QFETCH(int, command);
     QFETCH(int, size);
     QFETCH(int, len);
     WSerial link;
     QVERIFY(openLink(link));
-    link.transact(77, QString(size, QLatin1Char('a')));
+    link.transact(static_cast<unsigned char>(command), QString(size, QLatin1Char('a')));
     link.close();
 
     const QByteArray frame = sim->requests().value(0);
     QCOMPARE(frame.size(), size + 10);
     QCOMPARE(quint8(frame[1]), quint8(len));
+    QCOMPARE(quint8(frame[3]), quint8(command));
     QCOMPARE(frame.mid(4, size), QByteArray(size, 'a'));
 }
 
@@ -255,17 +262,18 @@ void TestLink::attempts_data()
     QTest::addColumn<bool>("result");
     QTest::addColumn<int>("error");
     QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("silentSeconds");
 
-    QTest::newRow("answered") << -1 << 0 << 0 << true << 0 << 1;
-    QTest::newRow("silent once") << int(Fault::Silent) << 0 << 1 << true << 0 << 2;
-    QTest::newRow("silent") << int(Fault::Silent) << 0 << -1 << false << int(ErrTimeout) << 3;
-    QTest::newRow("100 bytes without 0x03, once") << int(Fault::TooLong) << 100 << 1 << true << 0 << 2;
-    QTest::newRow("too long") << int(Fault::TooLong) << 150 << -1 << false << int(ErrFrame) << 3;
-    QTest::newRow("bad checksum twice") << int(Fault::BadChecksum) << 0 << 2 << true << 0 << 3;
-    QTest::newRow("bad checksum") << int(Fault::BadChecksum) << 0 << -1 << false << int(ErrChecksum) << 3;
-    QTest::newRow("zero byte") << int(Fault::ZeroByte) << 0 << -1 << false << int(ErrFrame) << 3;
-    QTest::newRow("cut short") << int(Fault::CutShort) << 8 << -1 << false << int(ErrTimeout) << 3;
-    QTest::newRow("SYN bytes inside") << int(Fault::SynInside) << 30 << -1 << true << 0 << 1;
+    QTest::newRow("answered") << -1 << 0 << 0 << true << 0 << 1 << 0;
+    QTest::newRow("silent once") << int(Fault::Silent) << 0 << 1 << true << 0 << 2 << 1;
+    QTest::newRow("silent") << int(Fault::Silent) << 0 << -1 << false << int(ErrTimeout) << 3 << 3;
+    QTest::newRow("100 bytes without 0x03, once") << int(Fault::TooLong) << 100 << 1 << true << 0 << 2 << 0;
+    QTest::newRow("too long") << int(Fault::TooLong) << 150 << -1 << false << int(ErrFrame) << 3 << 0;
+    QTest::newRow("bad checksum twice") << int(Fault::BadChecksum) << 0 << 2 << true << 0 << 3 << 0;
+    QTest::newRow("bad checksum") << int(Fault::BadChecksum) << 0 << -1 << false << int(ErrChecksum) << 3 << 0;
+    QTest::newRow("zero byte") << int(Fault::ZeroByte) << 0 << -1 << false << int(ErrFrame) << 3 << 0;
+    QTest::newRow("cut short") << int(Fault::CutShort) << 8 << -1 << false << int(ErrTimeout) << 3 << 3;
+    QTest::newRow("SYN bytes inside") << int(Fault::SynInside) << 30 << -1 << true << 0 << 1 << 0;
 }
 
 void TestLink::attempts()
@@ -276,13 +284,18 @@ void TestLink::attempts()
     QFETCH(bool, result);
     QFETCH(int, error);
     QFETCH(int, frames);
+    QFETCH(int, silentSeconds);
     if (kind >= 0)
         sim->addFault({static_cast<Fault::Kind>(kind), count, QByteArray(), times, QByteArray()});
     sim->setParam(3, "42");
 
     WSerial link;
     QVERIFY(openLink(link));
+    QElapsedTimer timer;
+    timer.start();
     QCOMPARE(link.transact(CmdParam, "R3"), result);
+    // Each attempt without an answer waits its full second for a byte.
+    QVERIFY2(timer.elapsed() >= 1000 * silentSeconds, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(link.error, error);
     QVERIFY(link.count <= 100);
     link.close();
@@ -369,7 +382,7 @@ void TestLink::hangUpEndsQuickly()
     QVERIFY(!link.transact(CmdParam, "R1"));
     QCOMPARE(link.error, int(ErrTimeout));
     // Three one-second waits would take over three seconds.
-    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     link.close();
 }
 
@@ -524,6 +537,45 @@ void TestLink::configureTable()
         QCOMPARE(int(t.c_cc[VSTART]), 0x11);
         QCOMPARE(int(t.c_cc[VSTOP]), 0x13);
     }
+}
+
+void TestLink::lineSettings_data()
+{
+    // Byte size and parity, which a pseudo-terminal does not keep.
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("parityBits");
+    QTest::newRow("8 none") << 8 << 0 << int(CS8) << 0;
+    QTest::newRow("7 odd") << 7 << 1 << int(CS7) << int(PARENB | PARODD);
+    QTest::newRow("7 even") << 7 << 2 << int(CS7) << int(PARENB);
+    QTest::newRow("5 data bits give 8") << 5 << 0 << int(CS8) << 0;
+    QTest::newRow("6 data bits give 8") << 6 << 0 << int(CS8) << 0;
+    QTest::newRow("parity 3 gives none") << 8 << 3 << int(CS8) << 0;
+    QTest::newRow("parity 4 gives none") << 8 << 4 << int(CS8) << 0;
+}
+
+void TestLink::lineSettings()
+{
+    QFETCH(int, dataBits);
+    QFETCH(int, parity);
+    QFETCH(int, size);
+    QFETCH(int, parityBits);
+    DCB dcb;
+    std::memset(&dcb, 0, sizeof dcb);
+    dcb.BaudRate = 9600;
+    dcb.ByteSize = 8;
+    applyLineSettings(&dcb, 9600, static_cast<unsigned char>(dataBits), 1,
+                      static_cast<unsigned char>(parity), 0);
+    termios t;
+    std::memset(&t, 0, sizeof t);
+    t.c_cflag = CS5 | PARENB | PARODD | CMSPAR;
+    QVERIFY(dcbToTermios(dcb, &t));
+    QCOMPARE(int(t.c_cflag & CSIZE), size);
+    if (parityBits == 0)
+        QVERIFY(!(t.c_cflag & PARENB));
+    else
+        QCOMPARE(int(t.c_cflag & (PARENB | PARODD | CMSPAR)), parityBits);
 }
 
 QTEST_GUILESS_MAIN(TestLink)

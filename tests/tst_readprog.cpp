@@ -78,6 +78,9 @@ private:
 
     SimTerminal *sim = nullptr;
     MainWindow *window = nullptr;
+    // Answers every box; one that no answer was queued for is refused, so a
+    // stray box fails the test instead of blocking it.
+    ModalAnswerer *boxes = nullptr;
 };
 
 void TestReadProg::initTestCase()
@@ -92,10 +95,13 @@ void TestReadProg::init()
     window = new MainWindow;
     window->port.device = sim->devicePath();
     window->port.baudRate = 115200;
+    boxes = new ModalAnswerer;
 }
 
 void TestReadProg::cleanup()
 {
+    delete boxes;
+    boxes = nullptr;
     delete window;
     window = nullptr;
     delete sim;
@@ -126,21 +132,25 @@ void TestReadProg::fullRead()
     QCOMPARE(sent, expected);
     QVERIFY(!sim->requestCommands().contains(CmdLogin));
 
-    QCOMPARE(value(13), QString("Enabled"));
-    QCOMPARE(value(14), QString("Disabled"));
-    QCOMPARE(value(16), QString("115200"));
-    QCOMPARE(value(17), QString("1200"));
-    QCOMPARE(value(22), QString("Enabled"));
-    QCOMPARE(value(29), QString("Information"));
-    QCOMPARE(value(0), QString("v1"));
-    QCOMPARE(value(28), QString("v29"));
-    QCOMPARE(value(26), QString("v27"));
+    for (int row : readRows()) {
+        QString expected = QString("v%1").arg(row + 1);
+        switch (row) {
+        case 13: expected = "Enabled"; break;
+        case 14: expected = "Disabled"; break;
+        case 16: expected = "115200"; break;
+        case 17: expected = "1200"; break;
+        case 22: expected = "Enabled"; break;
+        case 29: expected = "Information"; break;
+        }
+        QCOMPARE(value(row), expected);
+    }
     for (int row : readRows()) {
         QCOMPARE(status(row), QString(" OK"));
         QCOMPARE(colour(row), green);
     }
     QVERIFY(window->isModified());
     QVERIFY(portIsFree());
+    QVERIFY(boxes->records().isEmpty());
 }
 
 void TestReadProg::readLogsInFirst()
@@ -155,6 +165,7 @@ void TestReadProg::readLogsInFirst()
     QCOMPARE(sim->requestData().first(), QByteArray("4711"));
     QCOMPARE(sim->requestData().at(1), QByteArray("R1"));
     QCOMPARE(status(29), QString(" OK"));
+    QVERIFY(boxes->records().isEmpty());
 }
 
 void TestReadProg::fullProgram()
@@ -208,6 +219,7 @@ void TestReadProg::fullProgram()
     }
     QCOMPARE(colour(29), green);
     QVERIFY(portIsFree());
+    QVERIFY(boxes->records().isEmpty());
 }
 
 void TestReadProg::programWithWrongPassword()
@@ -222,6 +234,7 @@ void TestReadProg::programWithWrongPassword()
     QCOMPARE(status(1), QString("Not authorized."));
     QCOMPARE(colour(1), red);
     QCOMPARE(status(29), QString("Not authorized."));
+    QVERIFY(boxes->records().isEmpty());
 }
 
 void TestReadProg::rowFailures_data()
@@ -265,19 +278,19 @@ void TestReadProg::rowFailures()
     QCOMPARE(status(5), QString(" OK"));
     QCOMPARE(status(29), QString(" OK"));
     QCOMPARE(sim->requestData().size(), 26);
+    QVERIFY(boxes->records().isEmpty());
 }
 
 void TestReadProg::silentTerminalMidRead()
 {
-    ModalAnswerer boxes;
-    boxes.answerButton(QMessageBox::Ok);
+    boxes->answerButton(QMessageBox::Ok);
     sim->addFault({Fault::Silent, 0, "R5"});
 
     run("read");
 
-    QCOMPARE(boxes.records().size(), 1);
-    QCOMPARE(boxes.records()[0].title, QString("Error"));
-    QCOMPARE(boxes.records()[0].text, QString("Communication error."));
+    QCOMPARE(boxes->records().size(), 1);
+    QCOMPARE(boxes->records()[0].title, QString("Error"));
+    QCOMPARE(boxes->records()[0].text, QString("Communication error."));
     for (int row = 0; row < 4; ++row)
         QCOMPARE(status(row), QString(" OK"));
     for (int row = 4; row < ParamCount; ++row)
@@ -289,21 +302,20 @@ void TestReadProg::silentTerminalMidRead()
     // The next operation works at once.
     sim->clearFaults();
     sim->clearRequests();
-    boxes.answerButton(QMessageBox::Yes);
+    boxes->answerButton(QMessageBox::Yes);
     run("read");
     QCOMPARE(status(29), QString(" OK"));
 }
 
 void TestReadProg::hangUpMidRead()
 {
-    ModalAnswerer boxes;
-    boxes.answerButton(QMessageBox::Ok);
+    boxes->answerButton(QMessageBox::Ok);
     sim->addFault({Fault::HangUp, 0, "R7"});
 
     run("read");
 
-    QCOMPARE(boxes.records().size(), 1);
-    QCOMPARE(boxes.records()[0].text, QString("Communication error."));
+    QCOMPARE(boxes->records().size(), 1);
+    QCOMPARE(boxes->records()[0].text, QString("Communication error."));
     QCOMPARE(status(5), QString(" OK"));
     QCOMPARE(status(6), QString());
 
@@ -311,7 +323,7 @@ void TestReadProg::hangUpMidRead()
     delete sim;
     sim = new SimTerminal;
     window->port.device = sim->devicePath();
-    boxes.answerButton(QMessageBox::Yes);
+    boxes->answerButton(QMessageBox::Yes);
     run("read");
     QCOMPARE(status(29), QString(" OK"));
 }
@@ -338,20 +350,20 @@ void TestReadProg::cancelDuringRead()
     QCOMPARE(sim->requestData().last(), QByteArray("R11"));
     QVERIFY(window->findChild<QProgressDialog *>() == nullptr);
     QVERIFY(portIsFree());
+    QVERIFY(boxes->records().isEmpty());
 }
 
 void TestReadProg::readAnsweredNo()
 {
     setValue(3, "edited");
     QVERIFY(window->isModified());
-    ModalAnswerer boxes;
-    boxes.answerButton(QMessageBox::No);
+    boxes->answerButton(QMessageBox::No);
 
     run("read");
 
-    QCOMPARE(boxes.records().size(), 1);
-    QCOMPARE(boxes.records()[0].title, QString("Kelvara"));
-    QCOMPARE(boxes.records()[0].text, QString("Do you want to clear the current document."));
+    QCOMPARE(boxes->records().size(), 1);
+    QCOMPARE(boxes->records()[0].title, QString("Kelvara"));
+    QCOMPARE(boxes->records()[0].text, QString("Do you want to clear the current document."));
     QCOMPARE(value(3), QString("edited"));
     QVERIFY(window->isModified());
     QVERIFY(sim->requests().isEmpty());
@@ -361,26 +373,25 @@ void TestReadProg::portCannotBeOpened()
 {
     setValue(3, "edited");
     window->port.device = "/nonexistent/ttyKV0";
-    ModalAnswerer boxes;
-    boxes.answerButton(QMessageBox::Yes);
-    boxes.answerButton(QMessageBox::Ok);
+    boxes->answerButton(QMessageBox::Yes);
+    boxes->answerButton(QMessageBox::Ok);
 
     run("read");
 
-    QCOMPARE(boxes.records().size(), 2);
-    QCOMPARE(boxes.records()[1].title, QString("Error"));
-    QCOMPARE(boxes.records()[1].text, QString("Could not open communication device /nonexistent/ttyKV0."));
+    QCOMPARE(boxes->records().size(), 2);
+    QCOMPARE(boxes->records()[1].title, QString("Error"));
+    QCOMPARE(boxes->records()[1].text, QString("Could not open communication device /nonexistent/ttyKV0."));
     QCOMPARE(value(3), paramDefaults[3]);
 
     // A port taken by another program.
     window->port.device = sim->devicePath();
     MSerial other;
     QVERIFY(other.open(sim->devicePath().toLocal8Bit().constData()));
-    boxes.answerButton(QMessageBox::Ok);
+    boxes->answerButton(QMessageBox::Ok);
     run("prog");
     other.close();
-    QCOMPARE(boxes.records().size(), 3);
-    QCOMPARE(boxes.records()[2].text, "Could not open communication device " + sim->devicePath() + ".");
+    QCOMPARE(boxes->records().size(), 3);
+    QCOMPARE(boxes->records()[2].text, "Could not open communication device " + sim->devicePath() + ".");
     QVERIFY(sim->requests().isEmpty());
 }
 

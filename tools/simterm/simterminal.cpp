@@ -270,9 +270,14 @@ void SimTerminal::serve()
                 pending.clear();
             }
             pending += c;
-            if (c == ETX) {
+            // A 0x03 ends the frame only where LEN says it ends (LEN counts
+            // modulo 256, so longer frames are tried too).
+            if (c == ETX && pending.size() >= 10
+                && ((pending.size() - 10 + 0x24) & 0xFF) == static_cast<uchar>(pending[1])) {
                 inFrame = false;
                 handleFrame(pending);
+            } else if (pending.size() > 4096) {
+                inFrame = false;
             }
         }
     }
