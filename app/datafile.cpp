@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTableWidget>
+#include <QXmlStreamReader>
 
 #include "cp1251.h"
 
@@ -80,19 +81,42 @@ bool MainWindow::saveXml(const QString &fileName)
     return file.commit();
 }
 
+// A data file holds 30 short lines. Anything far larger, or nested deeper
+// than a few levels, is no data file; the DOM reader recurses per level and
+// would run out of stack or memory on such input.
+static const qint64 MaxDataFileSize = 16 * 1024 * 1024;
+static const int MaxNesting = 64;
+
+static bool nestingWithin(const QByteArray &bytes, int limit)
+{
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > limit)
+            return false;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return true;
+}
+
 bool MainWindow::loadXml(const QString &fileName)
 {
     // A pipe or a device could keep the read waiting for ever.
     if (!QFileInfo(fileName).isFile())
         return false;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxDataFileSize)
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (!nestingWithin(bytes, MaxNesting))
         return false;
     // Decoded by the encoding that the file's declaration names.
     QDomDocument doc;
-    if (!doc.setContent(&file))
+    if (!doc.setContent(bytes))
         return false;
-    file.close();
 
     const QDomElement root = doc.documentElement();
     if (root.tagName() != "Param_Elements")

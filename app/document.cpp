@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableWidget>
 
 // Asked before the table is emptied or replaced.
 static bool clearConfirmed(MainWindow *window)
@@ -17,6 +18,7 @@ static bool clearConfirmed(MainWindow *window)
 
 void MainWindow::newDoc()
 {
+    commitEdit();
     if ((modified || !curFile.isEmpty()) && !clearConfirmed(this))
         return;
     clearValues();
@@ -78,6 +80,7 @@ void MainWindow::saveAs()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    commitEdit();
     if (!modified) {
         event->accept();
         return;
@@ -86,9 +89,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QMessageBox box(QMessageBox::Information, tr("Kelvara"),
                     tr("Do you want to save the changes to the document?"), QMessageBox::NoButton,
                     this);
-    QPushButton *yes = box.addButton(tr("Yes"), QMessageBox::YesRole);
-    QPushButton *no = box.addButton(tr("No"), QMessageBox::NoRole);
-    QPushButton *cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    // Action roles keep the buttons in this order on every desktop.
+    QPushButton *yes = box.addButton(tr("Yes"), QMessageBox::ActionRole);
+    QPushButton *no = box.addButton(tr("No"), QMessageBox::ActionRole);
+    QPushButton *cancel = box.addButton(tr("Cancel"), QMessageBox::ActionRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel);
     box.exec();
@@ -105,6 +109,18 @@ void MainWindow::closeEvent(QCloseEvent *event)
     } else {
         event->ignore();
     }
+}
+
+// Text still in an open cell editor reaches its cell before the document is
+// judged, so closing or clearing cannot lose it unasked.
+void MainWindow::commitEdit()
+{
+    const QModelIndex index = table->currentIndex();
+    QWidget *editor = table->indexWidget(index);
+    if (!editor)
+        return;
+    QAbstractItemDelegate *delegate = table->itemDelegateForRow(index.row());
+    emit (delegate ? delegate : table->itemDelegate())->commitData(editor);
 }
 
 void MainWindow::about()

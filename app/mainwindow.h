@@ -90,6 +90,7 @@ private:
     void createToolBars();
     void createStatusBar();
     void readSettings();
+    void commitEdit();
 
     QAction *newAct;
     QAction *openAct;

@@ -261,6 +261,8 @@ void TestDataFile::unreadableFiles_data()
     QTest::newRow("pipe without writer") << "pipe";
     QTest::newRow("device") << "device";
     QTest::newRow("large binary") << "binary";
+    QTest::newRow("nested 100000 deep") << "nested";
+    QTest::newRow("over 16 MiB") << "huge";
 }
 
 void TestDataFile::unreadableFiles()
@@ -279,6 +281,13 @@ void TestDataFile::unreadableFiles()
         QRandomGenerator generator(5);
         generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
         writeFile(fileName, bytes);
+    } else if (kind == "nested") {
+        // Deep enough to exhaust the stack of a recursive reader.
+        writeFile(fileName, "<Param_Elements>" + QByteArray("<a>").repeated(100000));
+    } else if (kind == "huge") {
+        const QByteArray line = "<PARAM Number=\"4\" Name=\"x\" Value=\"1\"/>\n";
+        writeFile(fileName, "<Param_Elements>\n" + line.repeated((17 << 20) / line.size())
+                                + "</Param_Elements>\n");
     }
     editCells();
     const QStringList before = cellValues();

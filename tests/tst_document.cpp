@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QLineEdit>
+
 #include <QAction>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -32,6 +34,7 @@ private slots:
     void newKeepsFileName();
     void closing_data();
     void closing();
+    void openEditorCountsAsChange();
     void about();
 
 private:
@@ -375,6 +378,23 @@ void TestDocument::closing()
     } else {
         QCOMPARE(window->isModified(), edited);
     }
+}
+
+void TestDocument::openEditorCountsAsChange()
+{
+    // Text typed into a cell whose editor is still open.
+    table->setCurrentCell(4, 1);
+    table->editItem(table->item(4, 1));
+    QLineEdit *editor = qobject_cast<QLineEdit *>(table->indexWidget(table->currentIndex()));
+    QVERIFY(editor);
+    editor->setText("typed");
+    QVERIFY(!window->isModified());
+
+    answers->answerButtonText("Cancel");
+    QVERIFY(!window->close());
+    QCOMPARE(texts(), QStringList() << saveQuestion);
+    QCOMPARE(value(4), QString("typed"));
+    QVERIFY(window->isModified());
 }
 
 void TestDocument::about()
