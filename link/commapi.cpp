@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <string>
 #include <mutex>
 
 #include <fcntl.h>
@@ -89,8 +90,7 @@ void setModemLine(int fd, int line, bool on)
     ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line);
 }
 
-} // namespace
-
+// The path CreateFileA opens for a port name.
 std::string commDevicePath(const char *fileName)
 {
     std::string name = fileName ? fileName : "";
@@ -106,6 +106,8 @@ std::string commDevicePath(const char *fileName)
     }
     return "/dev/" + name;
 }
+
+} // namespace
 
 HANDLE CreateFileA(const char *fileName, DWORD, DWORD, void *, DWORD, DWORD, HANDLE)
 {

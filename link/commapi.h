@@ -6,7 +6,6 @@
 // touches termios.
 
 #include <cstdint>
-#include <string>
 #include <termios.h>
 
 typedef int BOOL;
@@ -113,8 +112,5 @@ BOOL WriteFile(HANDLE handle, const void *data, DWORD count, DWORD *countWritten
 // Applies what the DCB's fields say to a termios record (SetCommState's work
 // before tcsetattr). False for a rate or byte size termios cannot take.
 bool dcbToTermios(const DCB &dcb, struct termios *tio);
-
-// The path CreateFileA opens for a port name.
-std::string commDevicePath(const char *fileName);
 
 #endif

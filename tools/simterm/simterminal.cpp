@@ -1,7 +1,6 @@
 #include "simterminal.h"
 
 #include <cerrno>
-#include <chrono>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -132,34 +131,9 @@ void SimTerminal::setParam(int number, const QByteArray &value)
         params[number - 1] = value;
 }
 
-QByteArray SimTerminal::password() const
-{
-    return param(PasswordParam);
-}
-
 void SimTerminal::setPassword(const QByteArray &password)
 {
     setParam(PasswordParam, password);
-}
-
-bool SimTerminal::loggedIn() const
-{
-    std::lock_guard<std::mutex> guard(lock);
-    return authorised;
-}
-
-void SimTerminal::logOut()
-{
-    std::lock_guard<std::mutex> guard(lock);
-    authorised = false;
-}
-
-void SimTerminal::setMemory(char letter, const QByteArray &contents)
-{
-    std::lock_guard<std::mutex> guard(lock);
-    const int m = memoryIndex(letter);
-    if (m >= 0)
-        memories[m] = contents;
 }
 
 void SimTerminal::addFault(const Fault &fault)
@@ -205,13 +179,6 @@ void SimTerminal::clearRequests()
     frames.clear();
 }
 
-bool SimTerminal::waitForRequests(int count, int timeoutMs)
-{
-    std::unique_lock<std::mutex> guard(lock);
-    return recorded.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                             [&] { return frames.size() >= count; });
-}
-
 QByteArray SimTerminal::checksum(const QByteArray &bytes)
 {
     unsigned sum = 0;
@@ -221,11 +188,6 @@ QByteArray SimTerminal::checksum(const QByteArray &bytes)
     for (int i = 3; i >= 0; --i, sum >>= 4)
         digits[i] = static_cast<char>(0x30 + (sum & 0xF));
     return digits;
-}
-
-QByteArray SimTerminal::requestFrame(uchar sequence, uchar command, const QByteArray &data)
-{
-    return frame(sequence, command, data);
 }
 
 QByteArray SimTerminal::answerFrame(uchar sequence, uchar command, const QByteArray &data, int code)
@@ -292,7 +254,6 @@ void SimTerminal::handleFrame(const QByteArray &request)
         std::lock_guard<std::mutex> guard(lock);
         synStream = false;
         frames.append(request);
-        recorded.notify_all();
         for (int i = 0; i < faults.size(); ++i) {
             Fault &f = faults[i];
             if (f.times == 0 || (!f.match.isEmpty() && f.match != data))

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -57,12 +56,7 @@ public:
     QByteArray param(int number) const;
     void setParam(int number, const QByteArray &value);
     // With a password set, parameter writes need a login first.
-    QByteArray password() const;
     void setPassword(const QByteArray &password);
-    bool loggedIn() const;
-    void logOut();
-    // Memories 'P', 'X' and 'C'.
-    void setMemory(char letter, const QByteArray &contents);
 
     void addFault(const Fault &fault);
     void clearFaults();
@@ -71,10 +65,8 @@ public:
     QList<QByteArray> requestData() const;
     QList<uchar> requestCommands() const;
     void clearRequests();
-    bool waitForRequests(int count, int timeoutMs);
 
     static QByteArray checksum(const QByteArray &bytes);
-    static QByteArray requestFrame(uchar sequence, uchar command, const QByteArray &data);
     static QByteArray answerFrame(uchar sequence, uchar command, const QByteArray &data, int code);
 
 private:
@@ -85,7 +77,6 @@ private:
     void hangUp();
 
     mutable std::mutex lock;
-    std::condition_variable recorded;
     std::thread worker;
     bool stopping = false;
     bool synStream = false;
