@@ -48,7 +48,7 @@ void delay(int ms)
 }
 
 WSerial::WSerial(QObject *parent)
-    : QObject(parent), count(0), error(0), cancelled(false)
+    : QObject(parent), count(0), error(0), cancelled(false), synTimeoutMs(60000)
 {
     std::memset(buf, 0, sizeof buf);
 }

@@ -44,6 +44,9 @@ public:
     int count;
     int error;
     bool cancelled;
+    // How long SYN bytes may go on without an answer before an attempt ends
+    // with ErrSyns. The tool keeps the default; tests shorten it.
+    int synTimeoutMs;
 
     bool transact(unsigned char command, const QString &data);
     int resultCode();
