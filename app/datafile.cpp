@@ -72,6 +72,8 @@ bool MainWindow::saveXml(const QString &fileName)
 
     // The old file is replaced only once the new one has been written completely.
     QSaveFile file(fileName);
+    // Where the folder cannot take a new file, the file is written in place.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     // commit() misses an error in flushing the buffer, so flush first.
@@ -81,24 +83,81 @@ bool MainWindow::saveXml(const QString &fileName)
     return file.commit();
 }
 
-// A data file holds 30 short lines. Anything far larger, or nested deeper
-// than a few levels, is no data file; the DOM reader recurses per level and
-// would run out of stack or memory on such input.
+// A data file holds 30 short lines with three attributes each and no entity
+// declarations. Anything else is refused before the DOM reader sees it: that
+// reader recurses once per level, expands entities without bound and slows
+// down badly on long attribute lists.
 static const qint64 MaxDataFileSize = 16 * 1024 * 1024;
 static const int MaxNesting = 64;
+static const int MaxAttributes = 64;
 
-static bool nestingWithin(const QByteArray &bytes, int limit)
+// Counts attributes by their '=' signs in one linear pass; the stream reader
+// itself takes time quadratic in the length of an attribute list.
+static bool attributesWithin(const QByteArray &bytes, int limit)
 {
-    QXmlStreamReader reader(bytes);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement && ++depth > limit)
-            return false;
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
+    const char *const data = bytes.constData();
+    const int size = bytes.size();
+    auto skipTo = [&](int from, const char *end) {
+        const int at = bytes.indexOf(end, from);
+        return at < 0 ? size : at + int(qstrlen(end));
+    };
+    int i = 0;
+    while (i < size) {
+        if (data[i] != '<') {
+            ++i;
+        } else if (qstrncmp(data + i, "<!--", 4) == 0) {
+            i = skipTo(i + 4, "-->");
+        } else if (qstrncmp(data + i, "<![CDATA[", 9) == 0) {
+            i = skipTo(i + 9, "]]>");
+        } else if (i + 1 < size && (data[i + 1] == '?' || data[i + 1] == '!')) {
+            i += 2;
+        } else {
+            int count = 0;
+            char quote = 0;
+            for (++i; i < size; ++i) {
+                const char c = data[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    if (++count > limit)
+                        return false;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+        }
     }
     return true;
+}
+
+static bool plainXml(const QByteArray &bytes)
+{
+    if (!attributesWithin(bytes, MaxAttributes))
+        return false;
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            if (!reader.entityDeclarations().isEmpty() || reader.text().contains("<!ENTITY"))
+                return false;
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++depth > MaxNesting)
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return !reader.hasError();
 }
 
 bool MainWindow::loadXml(const QString &fileName)
@@ -111,7 +170,7 @@ bool MainWindow::loadXml(const QString &fileName)
         return false;
     const QByteArray bytes = file.readAll();
     file.close();
-    if (!nestingWithin(bytes, MaxNesting))
+    if (!plainXml(bytes))
         return false;
     // Decoded by the encoding that the file's declaration names.
     QDomDocument doc;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -12,7 +13,7 @@
 
 bool MainWindow::openPort(WSerial *link)
 {
-    const QByteArray path = toCp1251("\\\\.\\" + port.device);
+    const QByteArray path = QFile::encodeName("\\\\.\\" + port.device);
     if (!link->open(path.constData())) {
         QMessageBox::critical(this, tr("Error"),
                               tr("Could not open communication device %1.").arg(port.device));

@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QFont>
 #include <QStyleFactory>
-#include <QTextCodec>
 
 #include "mainwindow.h"
 
@@ -20,9 +19,8 @@ int main(int argc, char **argv)
     QFont font("Courier New", 9);
     QApplication::setFont(font);
 
-    // Explicit conversions go through fromCp1251/toCp1251; this covers the rest.
-    QTextCodec::setCodecForLocale(QTextCodec::codecForName("CP1251"));
-
+    // The locale codec stays the system's: it encodes file names. Terminal
+    // data and data files are CP1251 through fromCp1251/toCp1251.
     MainWindow *window = new MainWindow;
     window->show();
     return app.exec();

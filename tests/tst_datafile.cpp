@@ -29,8 +29,10 @@ private slots:
     void readerRules();
     void unreadableFiles_data();
     void unreadableFiles();
-    void unwritableFolderKeepsOldFile();
+    void readOnlyFolder_data();
+    void readOnlyFolder();
     void failedWriteKeepsOldFile();
+    void cyrillicFileName();
 
 private:
     QStringList cellValues() const
@@ -175,6 +177,14 @@ void TestDataFile::readerRules_data()
     const QByteArray tail = "</Param_Elements>\n";
     auto file = [&](const QByteArray &body) { return head + body + tail; };
 
+    QByteArray attributes;
+    for (int i = 0; i < 61; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    QTest::newRow("64 attributes") << file("<PARAM Number=\"7\" Name=\"n\" Value=\"v\"" + attributes + "/>")
+                                   << true << 7 << "v";
+    QTest::newRow("64 deep") << file("<PARAM Number=\"7\" Value=\"v\">" + QByteArray("<a>").repeated(62)
+                                     + QByteArray("</a>").repeated(62) + "</PARAM>")
+                             << true << 7 << "v";
     QTest::newRow("one row") << file("<PARAM Number=\"7\" Name=\"GPRS APN\" Value=\"internet\"/>")
                              << true << 7 << "internet";
     QTest::newRow("attributes in any order, no declaration")
@@ -263,6 +273,17 @@ void TestDataFile::unreadableFiles_data()
     QTest::newRow("large binary") << "binary";
     QTest::newRow("nested 100000 deep") << "nested";
     QTest::newRow("over 16 MiB") << "huge";
+    // Hostile files: each would crash, freeze or exhaust the DOM reader.
+    QTest::newRow("deep behind control byte") << "deep:\x01";
+    QTest::newRow("deep behind char reference") << "deep:&#1;";
+    QTest::newRow("deep behind undeclared prefix") << "deep:<x:a>";
+    QTest::newRow("deep behind NUL") << QString("deep:") + QChar(0);
+    QTest::newRow("deep behind duplicate attribute") << "deep:<b c=\"1\" c=\"2\">";
+    QTest::newRow("entity expansion") << "entities";
+    QTest::newRow("40000 attributes") << "attributes:40000";
+    QTest::newRow("200000 attributes") << "attributes:200000";
+    QTest::newRow("65 attributes") << "attributes:65";
+    QTest::newRow("65 deep") << "nested:65";
 }
 
 void TestDataFile::unreadableFiles()
@@ -284,6 +305,26 @@ void TestDataFile::unreadableFiles()
     } else if (kind == "nested") {
         // Deep enough to exhaust the stack of a recursive reader.
         writeFile(fileName, "<Param_Elements>" + QByteArray("<a>").repeated(100000));
+    } else if (kind.startsWith("deep:")) {
+        writeFile(fileName, "<?xml version=\"1.0\" encoding=\"CP1251\"?>\n<Param_Elements>"
+                                + kind.mid(5).toUtf8() + QByteArray("<a>").repeated(30000));
+    } else if (kind == "entities") {
+        writeFile(fileName, "<?xml version=\"1.0\"?>\n<!DOCTYPE PARAMS_ML [\n<!ENTITY e0 \""
+                                + QByteArray(4000, 'x') + "\">\n<!ENTITY e1 \""
+                                + QByteArray("&e0;").repeated(100) + "\">\n]>\n<Param_Elements>"
+                                + "<PARAM Number=\"4\" Name=\"x\" Value=\""
+                                + QByteArray("&e1;").repeated(3000) + "\" />\n</Param_Elements>\n");
+    } else if (kind.startsWith("attributes:")) {
+        const int n = kind.mid(11).toInt();
+        QByteArray attributes;
+        for (int i = 0; i < n; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"\"";
+        writeFile(fileName, "<Param_Elements>\n<PARAM Number=\"4\" Name=\"x\" Value=\"1\"" + attributes
+                                + " />\n</Param_Elements>\n");
+    } else if (kind.startsWith("nested:")) {
+        const int n = kind.mid(7).toInt();
+        writeFile(fileName, "<Param_Elements>" + QByteArray("<a>").repeated(n - 1)
+                                + QByteArray("</a>").repeated(n - 1) + "</Param_Elements>\n");
     } else if (kind == "huge") {
         const QByteArray line = "<PARAM Number=\"4\" Name=\"x\" Value=\"1\"/>\n";
         writeFile(fileName, "<Param_Elements>\n" + line.repeated((17 << 20) / line.size())
@@ -292,7 +333,11 @@ void TestDataFile::unreadableFiles()
     editCells();
     const QStringList before = cellValues();
 
+    QElapsedTimer timer;
+    timer.start();
     QVERIFY(!window->loadXml(fileName));
+    // Refused at once, not after a long struggle.
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(cellValues(), before);
     QCOMPARE(paramTable[5].value, QString("stored"));
 }
@@ -321,21 +366,37 @@ private:
     bool dropped = false;
 };
 
-void TestDataFile::unwritableFolderKeepsOldFile()
+void TestDataFile::readOnlyFolder_data()
 {
+    QTest::addColumn<bool>("fileWritable");
+    QTest::newRow("writable file is written in place") << true;
+    QTest::newRow("read-only file is kept") << false;
+}
+
+void TestDataFile::readOnlyFolder()
+{
+    QFETCH(bool, fileWritable);
     const QString fileName = path("params.xml");
     const QByteArray old = "<old contents/>\n";
     writeFile(fileName, old);
-    QFile(fileName).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
-                                   | QFile::WriteOther);
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                     | QFile::ReadOther;
+    if (fileWritable)
+        permissions |= QFile::WriteGroup | QFile::WriteOther;
+    QFile(fileName).setPermissions(permissions);
     table->item(4, 1)->setText("new");
+    bool saved;
     {
         Unwritable guard(dir->path());
         if (!guard.holds())
             QSKIP("root cannot act as another user here");
-        QVERIFY(!window->saveXml(fileName));
+        saved = window->saveXml(fileName);
     }
-    QCOMPARE(readAll(fileName), old);
+    QCOMPARE(saved, fileWritable);
+    if (fileWritable)
+        QVERIFY(readAll(fileName).contains("<PARAM Number=\"4\" Name=\"FTP User Name\" Value=\"new\" />"));
+    else
+        QCOMPARE(readAll(fileName), old);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList("params.xml"));
 }
 
@@ -362,6 +423,26 @@ void TestDataFile::failedWriteKeepsOldFile()
 
     QVERIFY(window->saveXml(fileName));
     QVERIFY(readAll(fileName).contains("Value=\"new\""));
+}
+
+void TestDataFile::cyrillicFileName()
+{
+    // File names keep the system's encoding (UTF-8), whatever the file holds.
+    const QByteArray folder = QFile::encodeName(dir->path()) + "/\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0";
+    QCOMPARE(mkdir(folder.constData(), 0700), 0);
+    const QString fileName = QString::fromUtf8(folder) + QString::fromUtf8("/параметры.xml");
+    table->item(7, 1)->setText(QString::fromUtf8("интернет"));
+    QVERIFY(window->saveXml(fileName));
+
+    const QByteArray onDisk = folder + "/\xd0\xbf\xd0\xb0\xd1\x80\xd0\xb0\xd0\xbc\xd0\xb5\xd1\x82"
+                                       "\xd1\x80\xd1\x8b.xml";
+    struct stat info;
+    QCOMPARE(stat(onDisk.constData(), &info), 0);
+    QVERIFY(readAll(fileName).contains("Value=\"\xe8\xed\xf2\xe5\xf0\xed\xe5\xf2\""));
+
+    editCells();
+    QVERIFY(window->loadXml(fileName));
+    QCOMPARE(table->item(7, 1)->text(), QString::fromUtf8("интернет"));
 }
 
 QTEST_MAIN(TestDataFile)
