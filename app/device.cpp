@@ -113,6 +113,7 @@ static bool loginIfNeeded(MainWindow *window, WSerial &link, const QString &pass
 
 void MainWindow::read()
 {
+    commitEdit();
     if (modified || !curFile.isEmpty()) {
         if (QMessageBox::warning(this, tr("Kelvara"), tr("Do you want to clear the current document."),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
@@ -156,6 +157,7 @@ void MainWindow::read()
 
 void MainWindow::prog()
 {
+    commitEdit();
     WSerial link;
     clearStatus();
     if (!openPort(&link))

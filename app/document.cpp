@@ -28,6 +28,7 @@ void MainWindow::newDoc()
 
 void MainWindow::choose()
 {
+    commitEdit();
     if (modified && !clearConfirmed(this))
         return;
     const QString fileName = QFileDialog::getOpenFileName(this, tr("Open File"), QString(),
@@ -112,15 +113,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
 }
 
 // Text still in an open cell editor reaches its cell before the document is
-// judged, so closing or clearing cannot lose it unasked.
+// judged, loaded over or sent, so no command can lose or ignore it.
 void MainWindow::commitEdit()
 {
-    const QModelIndex index = table->currentIndex();
-    QWidget *editor = table->indexWidget(index);
-    if (!editor)
-        return;
-    QAbstractItemDelegate *delegate = table->itemDelegateForRow(index.row());
-    emit (delegate ? delegate : table->itemDelegate())->commitData(editor);
+    QWidget *editor = table->indexWidget(table->currentIndex());
+    if (editor)
+        QMetaObject::invokeMethod(table, "commitData", Q_ARG(QWidget *, editor));
 }
 
 void MainWindow::about()

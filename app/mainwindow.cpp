@@ -13,7 +13,7 @@
 #include <QToolBar>
 
 MainWindow::MainWindow()
-    : QMainWindow(nullptr)
+    : QMainWindow(nullptr), modified(false)
 {
     createTable();
     readSettings();
@@ -48,19 +48,19 @@ void MainWindow::createTable()
 
 void MainWindow::createRows()
 {
-    // Editors of the Value column; the delegates live as long as the program.
-    table->setItemDelegateForRow(2, new IPDelegate(1, nullptr));
-    table->setItemDelegateForRow(3, new ValueDelegate(1, 0, 65535, nullptr));
-    table->setItemDelegateForRow(8, new IPDelegate(1, nullptr));
-    table->setItemDelegateForRow(13, new ComboDelegate(1, ComboEnable, nullptr));
-    table->setItemDelegateForRow(14, new ComboDelegate(1, ComboEnable, nullptr));
-    table->setItemDelegateForRow(16, new ComboDelegate(1, ComboBaudRate, nullptr));
-    table->setItemDelegateForRow(17, new ComboDelegate(1, ComboBaudRate, nullptr));
-    table->setItemDelegateForRow(20, new IPDelegate(1, nullptr));
-    table->setItemDelegateForRow(21, new ValueDelegate(1, 0, 65535, nullptr));
-    table->setItemDelegateForRow(22, new ComboDelegate(1, ComboEnable, nullptr));
-    table->setItemDelegateForRow(23, new ValueDelegate(1, -12, 13, nullptr));
-    table->setItemDelegateForRow(29, new ComboDelegate(1, ComboDebugLevel, nullptr));
+    // Editors of the Value column, owned by the table.
+    table->setItemDelegateForRow(2, new IPDelegate(1, table));
+    table->setItemDelegateForRow(3, new ValueDelegate(1, 0, 65535, table));
+    table->setItemDelegateForRow(8, new IPDelegate(1, table));
+    table->setItemDelegateForRow(13, new ComboDelegate(1, ComboEnable, table));
+    table->setItemDelegateForRow(14, new ComboDelegate(1, ComboEnable, table));
+    table->setItemDelegateForRow(16, new ComboDelegate(1, ComboBaudRate, table));
+    table->setItemDelegateForRow(17, new ComboDelegate(1, ComboBaudRate, table));
+    table->setItemDelegateForRow(20, new IPDelegate(1, table));
+    table->setItemDelegateForRow(21, new ValueDelegate(1, 0, 65535, table));
+    table->setItemDelegateForRow(22, new ComboDelegate(1, ComboEnable, table));
+    table->setItemDelegateForRow(23, new ValueDelegate(1, -12, 13, table));
+    table->setItemDelegateForRow(29, new ComboDelegate(1, ComboDebugLevel, table));
 
     for (int i = 0; i < ParamCount; ++i) {
         QTableWidgetItem *label = new QTableWidgetItem(paramTable[i].name);

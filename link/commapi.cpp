@@ -1,5 +1,6 @@
 #include "commapi.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+static_assert(sizeof(termios) <= sizeof(DCB::tio), "a DCB holds a termios record");
 
 namespace {
 
@@ -39,6 +42,8 @@ const DWORD MaxDword = 0xFFFFFFFFu;
 // A write that makes no progress for this long (flow control held off by a
 // device that is gone) gives up; the missing answer then shows as a timeout.
 const int WriteStallMs = 5000;
+// Beyond the wire time, how long a written frame may take to leave.
+const int DrainMarginMs = 100;
 
 struct Speed
 {
@@ -82,6 +87,41 @@ long long nowMs()
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// The time count characters take on the line at the port's speed, with
+// start, data, parity and stop bits.
+long long wireTimeMs(int fd, long long count)
+{
+    termios t;
+    if (tcgetattr(fd, &t) != 0)
+        return 0;
+    const DWORD rate = speedRate(cfgetospeed(&t));
+    if (rate == 0)
+        return 0;
+    const tcflag_t size = t.c_cflag & CSIZE;
+    const int bits = 1 + (size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8)
+                     + ((t.c_cflag & PARENB) ? 1 : 0) + ((t.c_cflag & CSTOPB) ? 2 : 1);
+    return (count * bits * 1000 + rate - 1) / rate;
+}
+
+// Waits until the output queue is empty, as a write on the original platform
+// returned once its bytes had left; at most the bytes' wire time plus a
+// margin, so flow control held off cannot keep it waiting.
+void drainOutput(int fd, DWORD count)
+{
+    const long long deadline = nowMs() + wireTimeMs(fd, count) + DrainMarginMs;
+    for (;;) {
+        int queued = 0;
+        if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            return;
+        const long long left = deadline - nowMs();
+        if (left <= 0)
+            return;
+        const long long wait = std::min(left, std::max(1LL, wireTimeMs(fd, queued)));
+        const timespec ts = {static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000) * 1000000};
+        nanosleep(&ts, nullptr);
+    }
 }
 
 void setModemLine(int fd, int line, bool on)
@@ -186,7 +226,7 @@ BOOL GetCommState(HANDLE handle, DCB *dcb)
     dcb->XonChar = static_cast<char>(t.c_cc[VSTART]);
     dcb->XoffChar = static_cast<char>(t.c_cc[VSTOP]);
     dcb->hasTermios = true;
-    dcb->tio = t;
+    std::memcpy(dcb->tio, &t, sizeof t);
     return TRUE;
 }
 
@@ -197,7 +237,7 @@ BOOL SetCommState(HANDLE handle, DCB *dcb)
         return FALSE;
     termios t;
     if (dcb->hasTermios) {
-        t = dcb->tio;
+        std::memcpy(&t, dcb->tio, sizeof t);
     } else {
         if (tcgetattr(fd, &t) != 0)
             return FALSE;
@@ -222,7 +262,9 @@ bool dcbToTermios(const DCB &dcb, termios *tio)
     termios &t = *tio;
     // A state read by GetCommState keeps its own speeds (a rate outside the
     // table included) unless the rate was changed.
-    const bool sameSpeed = dcb.hasTermios && dcb.BaudRate == speedRate(cfgetospeed(&dcb.tio));
+    termios saved;
+    std::memcpy(&saved, dcb.tio, sizeof saved);
+    const bool sameSpeed = dcb.hasTermios && dcb.BaudRate == speedRate(cfgetospeed(&saved));
     speed_t speed;
     if ((!sameSpeed && !speedCode(dcb.BaudRate, &speed)) || dcb.ByteSize < 5 || dcb.ByteSize > 8)
         return false;
@@ -381,6 +423,7 @@ BOOL WriteFile(HANDLE handle, const void *data, DWORD count, DWORD *countWritten
         }
         break;
     }
+    drainOutput(fd, done);
     if (countWritten)
         *countWritten = done;
     return done == count;

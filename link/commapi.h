@@ -5,20 +5,15 @@
 // classic form, implemented on POSIX termios. Nothing else in the tool
 // touches termios.
 
-#include <cstdint>
 #include <termios.h>
 
-typedef int BOOL;
-typedef uint8_t BYTE;
-typedef uint16_t WORD;
-typedef uint32_t DWORD;
-// A handle names an open port; a closed or unknown handle is refused, never
-// reused for a later port.
-typedef intptr_t HANDLE;
+#include "commtypes.h"
 
-#define INVALID_HANDLE_VALUE (static_cast<HANDLE>(-1))
-#define TRUE 1
-#define FALSE 0
+typedef int BOOL;
+
+constexpr HANDLE INVALID_HANDLE_VALUE = -1;
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
 
 // CreateFileA
 enum : DWORD {
@@ -42,53 +37,6 @@ enum : DWORD {
     EV_RXCHAR = 0x0001,
     PURGE_TXABORT = 0x0001, PURGE_RXABORT = 0x0002,
     PURGE_TXCLEAR = 0x0004, PURGE_RXCLEAR = 0x0008,
-};
-
-struct DCB
-{
-    DWORD DCBlength;
-    DWORD BaudRate;
-    DWORD fBinary : 1;
-    DWORD fParity : 1;
-    DWORD fOutxCtsFlow : 1;
-    DWORD fOutxDsrFlow : 1;
-    DWORD fDtrControl : 2;
-    DWORD fDsrSensitivity : 1;
-    DWORD fTXContinueOnXoff : 1;
-    DWORD fOutX : 1;
-    DWORD fInX : 1;
-    DWORD fErrorChar : 1;
-    DWORD fNull : 1;
-    DWORD fRtsControl : 2;
-    DWORD fAbortOnError : 1;
-    DWORD fDummy2 : 17;
-    WORD wReserved;
-    WORD XonLim;
-    WORD XoffLim;
-    BYTE ByteSize;
-    BYTE Parity;
-    BYTE StopBits;
-    char XonChar;
-    char XoffChar;
-    char ErrorChar;
-    char EofChar;
-    char EvtChar;
-    WORD wReserved1;
-
-    // The port's whole termios record as GetCommState read it. Setting a DCB
-    // that carries one changes only what its fields say, so a saved state is
-    // put back exactly; a DCB without one (all zero) puts the port in raw mode.
-    bool hasTermios;
-    struct termios tio;
-};
-
-struct COMMTIMEOUTS
-{
-    DWORD ReadIntervalTimeout;
-    DWORD ReadTotalTimeoutMultiplier;
-    DWORD ReadTotalTimeoutConstant;
-    DWORD WriteTotalTimeoutMultiplier;
-    DWORD WriteTotalTimeoutConstant;
 };
 
 // The port name follows an optional "\\.\" prefix: "COM1" to "COM256" are

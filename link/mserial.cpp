@@ -1,5 +1,8 @@
 #include "mserial.h"
 
+#include "commapi.h"
+
+#include <cstdio>
 #include <cstring>
 
 #include <QTextStream>
@@ -94,7 +97,8 @@ int MSerial::read(char *buffer, int count, unsigned timeoutUs)
 {
     COMMTIMEOUTS timeouts;
     GetCommTimeouts(handle, &timeouts);
-    timeouts.ReadTotalTimeoutConstant = timeoutUs / 1000;
+    // Below a millisecond would mean no timeout at all.
+    timeouts.ReadTotalTimeoutConstant = timeoutUs < 1000 ? 1 : timeoutUs / 1000;
     SetCommTimeouts(handle, &timeouts);
 
     DWORD got = 0;

@@ -1,7 +1,7 @@
 #ifndef MSERIAL_H
 #define MSERIAL_H
 
-#include "commapi.h"
+#include "commtypes.h"
 
 class QTextStream;
 

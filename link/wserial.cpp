@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QWaitCondition>
 
@@ -23,8 +24,6 @@ const int Attempts = 3;
 const unsigned ByteTimeoutUs = 1000000;
 const int ByteBudget = 100;
 const int SynReport = 50;
-// An attempt that has seen this many SYN bytes gives up the transaction.
-const int SynLimit = 1000;
 
 // The answer text: the buffer up to its first zero byte.
 QByteArray answerBytes(const char *buf, int size)
@@ -37,6 +36,8 @@ QByteArray answerBytes(const char *buf, int size)
 
 void delay(int ms)
 {
+    if (ms < 0)
+        ms = 0;
     QMutex mutex;
     QWaitCondition never;
     mutex.lock();
@@ -121,7 +122,8 @@ bool WSerial::transact(unsigned char command, const QString &data)
         count = 0;
         int budget = 0;
         int syns = 0;
-        int allSyns = 0;
+        // Times the current run of SYN bytes; another byte ends the run.
+        QElapsedTimer synRun;
         bool complete = false;
 
         while (budget < ByteBudget) {
@@ -143,12 +145,15 @@ bool WSerial::transact(unsigned char command, const QString &data)
                     emit synCount(SynReport);
                     syns = 0;
                 }
-                if (++allSyns >= SynLimit) {
+                if (!synRun.isValid()) {
+                    synRun.start();
+                } else if (synRun.hasExpired(synTimeoutMs)) {
                     error = ErrSyns;
                     return false;
                 }
             } else {
                 ++count;
+                synRun.invalidate();
             }
             QCoreApplication::processEvents();
             if (cancelled) {

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "commapi.h"
 #include "simterminal.h"
 #include "wserial.h"
 
@@ -55,6 +56,7 @@ private slots:
     void synLimit_data();
     void synLimit();
     void cancelDuringSyns();
+    void shortWaitsEnd();
     void hangUpEndsQuickly();
     void malformedAnswers();
     void exclusiveOpen();
@@ -330,24 +332,34 @@ void TestLink::synLimit_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("count");
+    QTest::addColumn<int>("limitMs");
     QTest::addColumn<bool>("result");
     QTest::addColumn<int>("error");
-    QTest::newRow("999 SYN bytes, then the answer") << int(Fault::SynBefore) << 999 << true << 0;
-    QTest::newRow("1000 SYN bytes") << int(Fault::SynBefore) << 1000 << false << int(ErrSyns);
-    QTest::newRow("SYN bytes without end") << int(Fault::SynForever) << 0 << false << int(ErrSyns);
+    // The bound is one of time: thousands of SYN bytes in a short while pass.
+    QTest::newRow("5000 SYN bytes, then the answer") << int(Fault::SynBefore) << 5000 << 60000 << true << 0;
+    QTest::newRow("SYN bytes without end") << int(Fault::SynForever) << 0 << 300 << false << int(ErrSyns);
 }
 
 void TestLink::synLimit()
 {
     QFETCH(int, kind);
     QFETCH(int, count);
+    QFETCH(int, limitMs);
     QFETCH(bool, result);
     QFETCH(int, error);
     sim->addFault({static_cast<Fault::Kind>(kind), count, QByteArray(), -1, QByteArray()});
     WSerial link;
+    QCOMPARE(link.synTimeoutMs, 60000);
+    link.synTimeoutMs = limitMs;
     QVERIFY(openLink(link));
+    QElapsedTimer timer;
+    timer.start();
     QCOMPARE(link.transact(CmdParam, "R1"), result);
     QCOMPARE(link.error, error);
+    if (!result) {
+        QVERIFY2(timer.elapsed() >= limitMs, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < limitMs + 5000, qPrintable(QString::number(timer.elapsed())));
+    }
     link.close();
     // No further attempt after too many SYN bytes.
     QCOMPARE(sim->requests().size(), 1);
@@ -369,6 +381,28 @@ void TestLink::cancelDuringSyns()
     QVERIFY(openLink(link));
     QMetaObject::invokeMethod(&link, "cancel");
     QVERIFY(link.transact(CmdParam, "R1"));
+    link.close();
+}
+
+void TestLink::shortWaitsEnd()
+{
+    // A negative delay and a read timeout below a millisecond must not mean
+    // waiting for ever.
+    QElapsedTimer timer;
+    timer.start();
+    delay(-5);
+    QVERIFY(timer.elapsed() < 1000);
+
+    sim->addFault({Fault::Silent});
+    WSerial link;
+    QVERIFY(openLink(link));
+    char byte = 0;
+    timer.restart();
+    alarm(10); // a read that waits for ever ends the test here
+    QCOMPARE(link.read(&byte, 1, 500), 0);
+    QCOMPARE(link.read(&byte, 1, 0), 0);
+    alarm(0);
+    QVERIFY(timer.elapsed() < 1000);
     link.close();
 }
 

@@ -3,19 +3,20 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
+#include <pthread.h>
 
 #include "simterminal.h"
 
-static volatile std::sig_atomic_t stop = 0;
-
-static void onSignal(int)
-{
-    stop = 1;
-}
-
 int main(int argc, char **argv)
 {
+    // Blocked before the terminal's thread starts, so that thread inherits
+    // the mask and the signals reach sigwait below, never a handler.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     SimTerminal terminal;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--password") == 0 && i + 1 < argc) {
@@ -29,12 +30,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Could not open a pseudo-terminal.\n");
         return 1;
     }
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     std::printf("Simulated terminal on %s\n", qPrintable(terminal.devicePath()));
     std::printf("Put this path as the port in the tool's settings. Ctrl+C stops.\n");
     std::fflush(stdout);
-    while (!stop && terminal.isOpen())
-        pause();
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
     return 0;
 }
