@@ -35,6 +35,7 @@ private slots:
     void closing_data();
     void closing();
     void openEditorCountsAsChange();
+    void openEditorBeforeOpen();
     void about();
 
 private:
@@ -393,6 +394,22 @@ void TestDocument::openEditorCountsAsChange()
     answers->answerButtonText("Cancel");
     QVERIFY(!window->close());
     QCOMPARE(texts(), QStringList() << saveQuestion);
+    QCOMPARE(value(4), QString("typed"));
+    QVERIFY(window->isModified());
+}
+
+void TestDocument::openEditorBeforeOpen()
+{
+    // Open does not load over text still being typed without asking.
+    table->setCurrentCell(4, 1);
+    table->editItem(table->item(4, 1));
+    QLineEdit *editor = qobject_cast<QLineEdit *>(table->indexWidget(table->currentIndex()));
+    QVERIFY(editor);
+    editor->setText("typed");
+
+    answers->answerButton(QMessageBox::No);
+    trigger("&Open...");
+    QCOMPARE(texts(), QStringList(clearQuestion));
     QCOMPARE(value(4), QString("typed"));
     QVERIFY(window->isModified());
 }

@@ -26,10 +26,12 @@ private slots:
     void modifiedAfterFirstEdit();
     void actions_data();
     void actions();
+    void exitAction();
     void menusAndToolBars();
     void emptyStoreGivesDefaults();
     void storedValues_data();
     void storedValues();
+    void allKeysRead();
 
 private:
     QAction *action(MainWindow &window, const QString &text)
@@ -50,6 +52,7 @@ private:
 
 void TestMainWindow::initTestCase()
 {
+    Q_INIT_RESOURCE(images);
     usePrivateSettings();
     QCoreApplication::setOrganizationName("Quendel Technology");
     QCoreApplication::setApplicationName("KelvaraApp");
@@ -135,21 +138,22 @@ void TestMainWindow::actions_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shortcut");
     QTest::addColumn<QString>("tip");
-    QTest::addColumn<bool>("icon");
+    QTest::addColumn<QString>("icon");
 
-    QTest::newRow("New") << "&New" << "Ctrl+N" << "Create a new document" << true;
-    QTest::newRow("Open") << "&Open..." << "Ctrl+O" << "Open an existing document" << true;
-    QTest::newRow("Save") << "&Save" << "Ctrl+S" << "Save the document to disk" << true;
-    QTest::newRow("Exit") << "E&xit" << "Ctrl+Q" << "Exit the application" << false;
-    QTest::newRow("Configure") << "Con&figure" << "Ctrl+F" << "Configure communication device" << true;
-    QTest::newRow("Program") << "&Program" << "Ctrl+P" << "Program data" << true;
-    QTest::newRow("Read") << "&Read" << "Ctrl+R" << "Read data" << true;
-    QTest::newRow("Test Command") << "&Test Command" << "" << "Test Command" << true;
-    QTest::newRow("Read Memory") << "&Read Memory" << "" << "Read Memory" << true;
-    QTest::newRow("Change Password") << "&Change Password" << "" << "Change Password" << true;
-    QTest::newRow("Modem Test") << "&Modem Test" << "" << "Modem Test" << true;
-    QTest::newRow("Set Flags") << "&Set Flags" << "" << "Set Flags" << true;
-    QTest::newRow("About") << "&About" << "" << "Show the application's About box" << false;
+    QTest::newRow("New") << "&New" << "Ctrl+N" << "Create a new document" << "filenew.png";
+    QTest::newRow("Open") << "&Open..." << "Ctrl+O" << "Open an existing document" << "fileopen.png";
+    QTest::newRow("Save") << "&Save" << "Ctrl+S" << "Save the document to disk" << "filesave.png";
+    QTest::newRow("Exit") << "E&xit" << "Ctrl+Q" << "Exit the application" << "";
+    QTest::newRow("Configure") << "Con&figure" << "Ctrl+F" << "Configure communication device"
+                               << "configure.png";
+    QTest::newRow("Program") << "&Program" << "Ctrl+P" << "Program data" << "progdata.png";
+    QTest::newRow("Read") << "&Read" << "Ctrl+R" << "Read data" << "readdata.png";
+    QTest::newRow("Test Command") << "&Test Command" << "" << "Test Command" << "testcmd.png";
+    QTest::newRow("Read Memory") << "&Read Memory" << "" << "Read Memory" << "readmem.png";
+    QTest::newRow("Change Password") << "&Change Password" << "" << "Change Password" << "chpass.png";
+    QTest::newRow("Modem Test") << "&Modem Test" << "" << "Modem Test" << "mtest.png";
+    QTest::newRow("Set Flags") << "&Set Flags" << "" << "Set Flags" << "sflags.png";
+    QTest::newRow("About") << "&About" << "" << "Show the application's About box" << "";
 }
 
 void TestMainWindow::actions()
@@ -157,7 +161,7 @@ void TestMainWindow::actions()
     QFETCH(QString, text);
     QFETCH(QString, shortcut);
     QFETCH(QString, tip);
-    QFETCH(bool, icon);
+    QFETCH(QString, icon);
 
     MainWindow window;
     QAction *a = action(window, text);
@@ -165,7 +169,25 @@ void TestMainWindow::actions()
     QCOMPARE(a->parent(), &window);
     QCOMPARE(a->shortcut(), QKeySequence(shortcut));
     QCOMPARE(a->statusTip(), tip);
-    QCOMPARE(!a->icon().isNull(), icon);
+    if (icon.isEmpty()) {
+        QVERIFY(a->icon().isNull());
+    } else {
+        // The very picture of the resource, not just some icon.
+        const QImage image(":/images/" + icon);
+        QVERIFY(!image.isNull());
+        QCOMPARE(a->icon().availableSizes(), QList<QSize>({image.size()}));
+        QCOMPARE(a->icon().pixmap(image.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+                 image.convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+void TestMainWindow::exitAction()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    action(window, "E&xit")->trigger();
+    QVERIFY(!window.isVisible());
 }
 
 void TestMainWindow::menusAndToolBars()
@@ -242,6 +264,27 @@ void TestMainWindow::storedValues()
     QCOMPARE(int(window.port.dataBits), dataBits);
     QCOMPARE(int(window.port.flowControl), 2);
     QCOMPARE(int(window.port.stopBits), 1);
+}
+
+void TestMainWindow::allKeysRead()
+{
+    // Distinct values, so that a key read into the wrong field shows.
+    {
+        QSettings settings;
+        settings.setValue("Comm/Device", "ttyACM3");
+        settings.setValue("Comm/BaudRate", 57600);
+        settings.setValue("Comm/DataBits", 7);
+        settings.setValue("Comm/StopBits", 3);
+        settings.setValue("Comm/Parity", 4);
+        settings.setValue("Comm/FlowCtrl", 5);
+    }
+    MainWindow window;
+    QCOMPARE(window.port.device, QString("ttyACM3"));
+    QCOMPARE(window.port.baudRate, 57600);
+    QCOMPARE(int(window.port.dataBits), 7);
+    QCOMPARE(int(window.port.stopBits), 3);
+    QCOMPARE(int(window.port.parity), 4);
+    QCOMPARE(int(window.port.flowControl), 5);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -2,6 +2,7 @@
 
 #include <QTableWidget>
 
+#include "cp1251.h"
 #include "mainwindow.h"
 #include "testsupport.h"
 
@@ -27,6 +28,8 @@ private slots:
     void readAnswerMakesReadOnlyRowEditable();
     void storeRowCopiesCells();
     void clearValuesAndDefaults();
+    void cp1251_data();
+    void cp1251();
 
 private:
     QString value(int row) const { return cells->item(row, 1)->text(); }
@@ -278,6 +281,30 @@ void TestParameters::clearValuesAndDefaults()
     }
     QCOMPARE(value(21), QString());
     QCOMPARE(value(3), QString("0"));
+}
+
+void TestParameters::cp1251_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("Cyrillic") << QString::fromUtf8("Ёжик ё") << QByteArray("\xa8\xe6\xe8\xea \xb8");
+    QTest::newRow("euro, dash, quotes") << QString::fromUtf8("€–«»") << QByteArray("\x88\x96\xab\xbb");
+    // Characters CP1251 lacks become '?', the ignorable ones too.
+    QTest::newRow("zero-width space") << QString::fromUtf8("a\u200Bb") << QByteArray("a?b");
+    QTest::newRow("byte-order mark") << QString(QChar(0xFEFF)) + "x" << QByteArray("?x");
+    QTest::newRow("direction marks") << QString::fromUtf8("\u202A\u2060\uFE0F") << QByteArray("???");
+    QTest::newRow("Latin with accent") << QString::fromUtf8("é") << QByteArray("?");
+    QTest::newRow("outside the BMP") << QString::fromUtf8("a\U0001F600b") << QByteArray("a?b");
+    QTest::newRow("control bytes") << QString::fromLatin1("\x01\x7f", 2) << QByteArray("\x01\x7f");
+}
+
+void TestParameters::cp1251()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(toCp1251(text), bytes);
+    if (!bytes.contains('?'))
+        QCOMPARE(fromCp1251(bytes), text);
 }
 
 QTEST_MAIN(TestParameters)

@@ -2,13 +2,19 @@
 
 #include <QtTest>
 
+#include <QAction>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTimer>
 
+#include <cstring>
+
+#include "cp1251.h"
 #include "mainwindow.h"
 #include "simterminal.h"
 #include "testsupport.h"
@@ -54,6 +60,15 @@ private slots:
     void cancelDuringRead();
     void readAnsweredNo();
     void portCannotBeOpened();
+    void terminalTextIsCp1251();
+    void errorTexts_data();
+    void errorTexts();
+    void failedLoginFreesPort_data();
+    void failedLoginFreesPort();
+    void cancelDuringProgram();
+    void progress_data();
+    void progress();
+    void openEditorBeforeRead();
 
 private:
     QString status(int row) const { return window->findChild<QTableWidget *>("table")->item(row, 2)->text(); }
@@ -67,6 +82,17 @@ private:
         window->findChild<QTableWidget *>("table")->item(row, 1)->setText(text);
     }
     void run(const char *slot) { QVERIFY(QMetaObject::invokeMethod(window, slot)); }
+    // Runs an operation the way the user does: through its action.
+    void trigger(const QString &text)
+    {
+        for (QAction *action : window->findChildren<QAction *>()) {
+            if (action->text() == text) {
+                action->trigger();
+                return;
+            }
+        }
+        QFAIL(qPrintable("no action " + text));
+    }
     bool portIsFree() const
     {
         MSerial probe;
@@ -120,7 +146,7 @@ void TestReadProg::fullRead()
     sim->setParam(23, "1");   // row 22, enable
     sim->setParam(30, "4");   // row 29, debug level position
 
-    run("read");
+    trigger("&Read");
 
     QStringList expected;
     for (int row : readRows())
@@ -180,7 +206,7 @@ void TestReadProg::fullProgram()
     setValue(29, "Critical");
 
     const QDateTime before = QDateTime::currentDateTime();
-    run("prog");
+    trigger("&Program");
     const QDateTime after = QDateTime::currentDateTime();
 
     // The clock row carries the computer's time.
@@ -392,6 +418,181 @@ void TestReadProg::portCannotBeOpened()
     other.close();
     QCOMPARE(boxes->records().size(), 3);
     QCOMPARE(boxes->records()[2].text, "Could not open communication device " + sim->devicePath() + ".");
+    QVERIFY(sim->requests().isEmpty());
+}
+
+void TestReadProg::terminalTextIsCp1251()
+{
+    const QString apn = QString::fromUtf8("интернет.мтс");
+    const QByteArray apnBytes = "\xe8\xed\xf2\xe5\xf0\xed\xe5\xf2.\xec\xf2\xf1";
+    QCOMPARE(toCp1251(apn), apnBytes);
+
+    // An answer in CP1251 lands in its cell as those letters.
+    sim->setParam(8, apnBytes);
+    run("read");
+    QCOMPARE(value(7), apn);
+    QCOMPARE(status(7), QString(" OK"));
+
+    // Program and the login put CP1251 bytes on the line.
+    const QString password = QString::fromUtf8("пароль");
+    const QByteArray passwordBytes = "\xef\xe0\xf0\xee\xeb\xfc";
+    sim->setPassword(passwordBytes);
+    sim->clearRequests();
+    window->findChild<QLineEdit *>("passwordEdit")->setText(password);
+    setValue(7, QString::fromUtf8("другой"));
+    run("prog");
+    const QList<QByteArray> data = sim->requestData();
+    QCOMPARE(data.first(), passwordBytes);
+    QVERIFY(data.contains(QByteArray("P8,\xe4\xf0\xf3\xe3\xee\xe9")));
+    QCOMPARE(status(7), QString(" OK"));
+    QCOMPARE(sim->param(8), QByteArray("\xe4\xf0\xf3\xe3\xee\xe9"));
+    QVERIFY(boxes->records().isEmpty());
+}
+
+void TestReadProg::errorTexts_data()
+{
+    QTest::addColumn<bool>("linkError");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("result 1") << false << 1 << "Operation failed.\nError code:0x01";
+    QTest::newRow("result 2") << false << 2 << "Not authorized.";
+    QTest::newRow("result 3") << false << 3 << "Incorrect password.";
+    QTest::newRow("result 4") << false << 4 << "Invalid command.";
+    QTest::newRow("result 5") << false << 5 << "Invalid parameter.";
+    QTest::newRow("result 6") << false << 6 << "Syntax error.";
+    QTest::newRow("result 7") << false << 7 << "Operation failed.\nError code:0x07";
+    QTest::newRow("result 0x0c") << false << 0x0c << "Operation failed.\nError code:0x0c";
+    QTest::newRow("result 0x100") << false << 0x100 << "Operation failed.\nError code:0x100";
+    QTest::newRow("link 0x100") << true << 0x100 << "Communication error.";
+    QTest::newRow("link 0x101") << true << 0x101 << "Communication error.\r\nToo many SYNs.";
+    QTest::newRow("link 0x102") << true << 0x102 << "Communication error.\r\nFrame error.";
+    QTest::newRow("link 0x103") << true << 0x103 << "Communication error.\r\nIncorrect checksum.";
+}
+
+void TestReadProg::errorTexts()
+{
+    QFETCH(bool, linkError);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+
+    boxes->answerButton(QMessageBox::Ok);
+    if (linkError) {
+        window->showCommError(code);
+    } else {
+        // An answer of the terminal with that result code ("F" data means 0x100).
+        WSerial link;
+        const QByteArray frame = code == 0x100 ? SimTerminal::answerFrame(0x20, CmdParam, "F1", 0)
+                                               : SimTerminal::answerFrame(0x20, CmdParam, "1,x", code);
+        std::memcpy(link.buf, frame.constData(), size_t(frame.size()));
+        link.count = frame.size();
+        QCOMPARE(link.resultCode(), code);
+        QVERIFY(!window->checkResult(&link));
+    }
+    QCOMPARE(boxes->records().size(), 1);
+    QCOMPARE(boxes->records()[0].className, QString("QMessageBox"));
+    QCOMPARE(boxes->records()[0].title, QString("Error"));
+    QCOMPARE(boxes->records()[0].text, text);
+}
+
+void TestReadProg::failedLoginFreesPort_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("Read") << "read";
+    QTest::newRow("Program") << "prog";
+}
+
+void TestReadProg::failedLoginFreesPort()
+{
+    QFETCH(QString, operation);
+    sim->addFault({Fault::Silent, 0, "secret"});
+    window->findChild<QLineEdit *>("passwordEdit")->setText("secret");
+    if (operation == "read")
+        boxes->answerButton(QMessageBox::Yes);
+    boxes->answerButton(QMessageBox::Ok);
+
+    run(qPrintable(operation));
+
+    QCOMPARE(boxes->records().last().text, QString("Communication error."));
+    QCOMPARE(sim->requestCommands(), QList<uchar>({CmdLogin, CmdLogin, CmdLogin}));
+    QVERIFY(portIsFree());
+}
+
+void TestReadProg::cancelDuringProgram()
+{
+    sim->addFault({Fault::Silent, 0, "P11,", 1});
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [this] {
+        for (const QByteArray &data : sim->requestData()) {
+            if (data.startsWith("P11,")) {
+                if (QProgressDialog *progress = window->findChild<QProgressDialog *>())
+                    progress->cancel();
+            }
+        }
+    });
+    poll.start(5);
+
+    run("prog");
+
+    QCOMPARE(status(10), QString(" OK"));
+    for (int row = 11; row < ParamCount; ++row)
+        QCOMPARE(status(row), QString());
+    QVERIFY(sim->requestData().last().startsWith("P11,"));
+    QVERIFY(portIsFree());
+    QVERIFY(boxes->records().isEmpty());
+}
+
+void TestReadProg::progress_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("Read") << "read" << "Reading..";
+    QTest::newRow("Program") << "prog" << "Writing..";
+}
+
+void TestReadProg::progress()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, label);
+    QSet<QString> labels;
+    int maximum = -1;
+    int last = -1;
+    QPointer<QProgressBar> bar;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QProgressDialog *progress = window->findChild<QProgressDialog *>();
+        if (!progress)
+            return;
+        labels << progress->labelText();
+        maximum = progress->maximum();
+        if (!bar && (bar = progress->findChild<QProgressBar *>()))
+            connect(bar, &QProgressBar::valueChanged, this, [&](int value) { last = value; });
+    });
+    poll.start(1);
+
+    run(qPrintable(operation));
+
+    QCOMPARE(labels, QSet<QString>({label}));
+    QCOMPARE(maximum, ParamCount);
+    QCOMPARE(last, 29);
+}
+
+void TestReadProg::openEditorBeforeRead()
+{
+    // Text still being typed counts as a change, so Read asks before clearing it.
+    QTableWidget *table = window->findChild<QTableWidget *>("table");
+    table->setCurrentCell(4, 1);
+    table->editItem(table->item(4, 1));
+    QLineEdit *editor = qobject_cast<QLineEdit *>(table->indexWidget(table->currentIndex()));
+    QVERIFY(editor);
+    editor->setText("typed");
+    boxes->answerButton(QMessageBox::No);
+
+    trigger("&Read");
+
+    QCOMPARE(boxes->records().size(), 1);
+    QCOMPARE(boxes->records()[0].text, QString("Do you want to clear the current document."));
+    QCOMPARE(value(4), QString("typed"));
     QVERIFY(sim->requests().isEmpty());
 }
 
