@@ -1,6 +1,9 @@
 #include "mainwindow.h"
 
+#include "changepassdialog.h"
 #include "delegates.h"
+#include "modemtestdialog.h"
+#include "setflagsdialog.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -237,6 +240,17 @@ void MainWindow::colModified(const QString &)
 void MainWindow::config() {}
 void MainWindow::tcmd() {}
 void MainWindow::readmem() {}
-void MainWindow::chpass() {}
-void MainWindow::modemtest() {}
-void MainWindow::sflags() {}
+void MainWindow::chpass()
+{
+    (new ChangePassDialog(this))->show();
+}
+
+void MainWindow::modemtest()
+{
+    (new ModemTestDialog(this))->show();
+}
+
+void MainWindow::sflags()
+{
+    (new SetFlagsDialog(this))->show();
+}

@@ -1,6 +1,7 @@
 #include "simterminal.h"
 
 #include <cerrno>
+#include <chrono>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -319,6 +320,16 @@ void SimTerminal::handleFrame(const QByteArray &request)
         case Fault::ZeroByte:
             answer[4] = '\0';
             break;
+        case Fault::SynPaced:
+            for (const char byte : answer) {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(fault.count);
+                while (std::chrono::steady_clock::now() < end) {
+                    send(QByteArray(4, SYN));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                send(QByteArray(1, byte));
+            }
+            return;
         default:
             break;
         }

@@ -30,6 +30,7 @@ public:
             ZeroByte,    // the answer with a zero byte among its data
             HangUp,      // close the pseudo-terminal
             Raw,         // the bytes of raw instead of an answer
+            SynPaced,    // SYN bytes for count ms before each byte of the answer
         };
         Fault(Kind kind, int count = 0, const QByteArray &match = QByteArray(), int times = -1,
               const QByteArray &raw = QByteArray())
