@@ -1,6 +1,9 @@
 #include "mainwindow.h"
 
 #include "delegates.h"
+#include "readmemdialog.h"
+#include "settingsdialog.h"
+#include "tcmddialog.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -234,9 +237,26 @@ void MainWindow::colModified(const QString &)
     setModified(table->currentRow(), table->currentColumn());
 }
 
-void MainWindow::config() {}
-void MainWindow::tcmd() {}
-void MainWindow::readmem() {}
+// The service dialogs: a new one on every use, a child of the window that
+// closing only hides.
+void MainWindow::config()
+{
+    SettingsDialog *dialog = new SettingsDialog(this);
+    dialog->show();
+}
+
+void MainWindow::tcmd()
+{
+    TCmdDialog *dialog = new TCmdDialog(this);
+    dialog->show();
+}
+
+void MainWindow::readmem()
+{
+    ReadMemDialog *dialog = new ReadMemDialog(this);
+    dialog->show();
+}
+
 void MainWindow::chpass() {}
 void MainWindow::modemtest() {}
 void MainWindow::sflags() {}
