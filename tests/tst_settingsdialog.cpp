@@ -4,8 +4,12 @@
 
 #include <QSettings>
 
+#include <QAction>
+
 #include "mainwindow.h"
+#include "readmemdialog.h"
 #include "settingsdialog.h"
+#include "tcmddialog.h"
 #include "testsupport.h"
 
 class TestSettingsDialog : public QObject
@@ -16,6 +20,8 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void actionsOpenDialogs_data();
+    void actionsOpenDialogs();
     void form();
     void newDialogOnEveryUse();
     void okWritesMembersAndStore();
@@ -53,6 +59,48 @@ void TestSettingsDialog::cleanup()
 {
     QSettings settings;
     settings.clear();
+}
+
+void TestSettingsDialog::actionsOpenDialogs_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("className");
+    QTest::newRow("Configure") << "Con&figure" << "SettingsDialog";
+    QTest::newRow("Test Command") << "&Test Command" << "TCmdDialog";
+    QTest::newRow("Read Memory") << "&Read Memory" << "ReadMemDialog";
+}
+
+void TestSettingsDialog::actionsOpenDialogs()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, className);
+    MainWindow window;
+    QAction *trigger = nullptr;
+    for (QAction *a : window.findChildren<QAction *>()) {
+        if (a->text() == action)
+            trigger = a;
+    }
+    QVERIFY(trigger);
+    auto dialogs = [&] {
+        QList<QDialog *> found;
+        for (QDialog *d : window.findChildren<QDialog *>()) {
+            if (className == d->metaObject()->className())
+                found << d;
+        }
+        return found;
+    };
+    // A new dialog on every use, shown at once; closing one only hides it.
+    for (int i = 1; i <= 2; ++i) {
+        trigger->trigger();
+        QCOMPARE(dialogs().size(), i);
+        QDialog *dialog = dialogs().last();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->parentWidget(), &window);
+        dialog->close();
+        QCoreApplication::processEvents();
+        QVERIFY(!dialog->isVisible());
+    }
+    QCOMPARE(dialogs().size(), 2);
 }
 
 void TestSettingsDialog::form()

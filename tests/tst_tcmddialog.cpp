@@ -60,6 +60,7 @@ private slots:
     void synTotal_data();
     void synTotal();
     void cancelDuringSlowSyns();
+    void secondSendWhileRunning();
     void linkFailures_data();
     void linkFailures();
     void portCannotBeOpenedKeepsResults();
@@ -71,6 +72,13 @@ private:
         dialog->leCmd->setText(command);
         dialog->leData->setText(data);
         QTest::mouseClick(dialog->btnSend, Qt::LeftButton);
+    }
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (const ModalRecord &record : boxes->records())
+            texts << record.text;
+        return texts;
     }
     bool portIsFree() const
     {
@@ -326,6 +334,35 @@ void TestTCmdDialog::cancelDuringSlowSyns()
     QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
     send("150", "R1");
     QCOMPARE(dialog->teResult->toPlainText(), QString("1,KV-1.07"));
+}
+
+void TestTCmdDialog::secondSendWhileRunning()
+{
+    // The running command holds the port: a second Send shows the open error
+    // and the first command goes on until Cancel ends it.
+    sim->addFault({Fault::SynSlow, 4});
+    boxes->answerButton(QMessageBox::Ok);
+    boxes->answerButton(QMessageBox::Ok);
+    bool sentAgain = false, cancelled = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!sentAgain && dialog->leSYNs->text() == "50") {
+            sentAgain = true;
+            QTest::mouseClick(dialog->btnSend, Qt::LeftButton);
+        } else if (sentAgain && !cancelled && dialog->leSYNs->text() == "100") {
+            cancelled = true;
+            QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+        }
+    });
+    poll.start(5);
+    send("150", "R1");
+    poll.stop();
+
+    QVERIFY(cancelled);
+    QCOMPARE(boxTexts(), QStringList() << "Could not open communication device " + sim->devicePath() + "."
+                                       << "Communication error.");
+    QCOMPARE(sim->requests().size(), 1);
+    QVERIFY(portIsFree());
 }
 
 void TestTCmdDialog::linkFailures_data()
