@@ -3,7 +3,10 @@
 #include "changepassdialog.h"
 #include "delegates.h"
 #include "modemtestdialog.h"
+#include "readmemdialog.h"
 #include "setflagsdialog.h"
+#include "settingsdialog.h"
+#include "tcmddialog.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -237,9 +240,23 @@ void MainWindow::colModified(const QString &)
     setModified(table->currentRow(), table->currentColumn());
 }
 
-void MainWindow::config() {}
-void MainWindow::tcmd() {}
-void MainWindow::readmem() {}
+// The service dialogs: a new one on every use, a child of the window that
+// closing only hides.
+void MainWindow::config()
+{
+    (new SettingsDialog(this))->show();
+}
+
+void MainWindow::tcmd()
+{
+    (new TCmdDialog(this))->show();
+}
+
+void MainWindow::readmem()
+{
+    (new ReadMemDialog(this))->show();
+}
+
 void MainWindow::chpass()
 {
     (new ChangePassDialog(this))->show();

@@ -39,6 +39,31 @@ int memoryIndex(char letter)
 
 // The DATA of a request frame: between the command byte and the 0x05 before
 // the checksum.
+// A memory answer ("address,digits") changed by one of the memory faults.
+QByteArray alterBlock(QByteArray payload, SimTerminal::Fault::Kind kind, int count)
+{
+    typedef SimTerminal::Fault Fault;
+    const int comma = payload.indexOf(',');
+    if (comma < 0)
+        return payload;
+    switch (kind) {
+    case Fault::OtherAddress: {
+        const uint address = payload.left(comma).toUInt(nullptr, 16) + static_cast<uint>(count);
+        return QByteArray::number(address, 16).toUpper().rightJustified(8, '0') + payload.mid(comma);
+    }
+    case Fault::ShortBlock:
+        return payload.left(comma + 1 + count);
+    case Fault::LongBlock:
+        return payload + QByteArray(count, 'E');
+    case Fault::BadDigit:
+        if (comma + 1 + count < payload.size())
+            payload[comma + 1 + count] = 'G';
+        return payload;
+    default:
+        return payload;
+    }
+}
+
 QByteArray frameData(const QByteArray &frame)
 {
     return frame.size() >= 10 ? frame.mid(4, frame.size() - 10) : QByteArray();
@@ -137,6 +162,14 @@ void SimTerminal::setPassword(const QByteArray &password)
     setParam(PasswordParam, password);
 }
 
+void SimTerminal::setMemory(char letter, const QByteArray &bytes)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    const int m = memoryIndex(letter);
+    if (m >= 0)
+        memories[m] = bytes;
+}
+
 void SimTerminal::addFault(const Fault &fault)
 {
     std::lock_guard<std::mutex> guard(lock);
@@ -203,21 +236,24 @@ void SimTerminal::serve()
     for (;;) {
         int fd;
         bool syns;
+        int gap;
         {
             std::lock_guard<std::mutex> guard(lock);
             if (stopping || master < 0)
                 return;
             fd = master;
             syns = synStream;
+            gap = synGapMs;
         }
         pollfd p = {fd, POLLIN, 0};
-        // While a SYN stream runs, a short burst goes out every millisecond.
-        const int ready = poll(&p, 1, syns ? 1 : 20);
+        // While a SYN stream runs, a short burst goes out every millisecond
+        // (or one byte every gap ms).
+        const int ready = poll(&p, 1, syns ? (gap > 0 ? gap : 1) : 20);
         if (ready < 0 && errno != EINTR)
             return;
         if (ready <= 0 || !(p.revents & POLLIN)) {
             if (syns)
-                send(QByteArray(4, SYN));
+                send(QByteArray(gap > 0 ? 1 : 4, SYN));
             continue;
         }
         char chunk[512];
@@ -288,14 +324,17 @@ void SimTerminal::handleFrame(const QByteArray &request)
         send(QByteArray(fault.count, '7'));
         return;
     }
-    if (faulty && fault.kind == Fault::SynForever) {
+    if (faulty && (fault.kind == Fault::SynForever || fault.kind == Fault::SynSlow)) {
         std::lock_guard<std::mutex> guard(lock);
         synStream = true;
+        synGapMs = fault.kind == Fault::SynSlow ? qMax(fault.count, 1) : 0;
         return;
     }
 
     int code = Ok;
-    const QByteArray payload = answerTo(command, data, &code);
+    QByteArray payload = answerTo(command, data, &code);
+    if (faulty && command == CmdReadMemory)
+        payload = alterBlock(payload, fault.kind, fault.count);
     if (faulty && fault.kind == Fault::ResultCode)
         code = fault.count;
     const uchar echo = faulty && fault.kind == Fault::OtherEcho ? static_cast<uchar>(fault.count) : command;

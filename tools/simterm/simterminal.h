@@ -30,7 +30,13 @@ public:
             ZeroByte,    // the answer with a zero byte among its data
             HangUp,      // close the pseudo-terminal
             Raw,         // the bytes of raw instead of an answer
-            SynPaced,    // SYN bytes for count ms before each byte of the answer
+            // Memory reads (command 160):
+            OtherAddress, // the block repeats its address plus count
+            ShortBlock,   // only the first count digits of the block
+            LongBlock,    // count digits "E" after the block
+            BadDigit,     // digit number count of the block is a "G"
+            SynSlow,      // one SYN byte every count ms until the next request
+            SynPaced,     // SYN bytes for count ms before each byte of the answer
         };
         Fault(Kind kind, int count = 0, const QByteArray &match = QByteArray(), int times = -1,
               const QByteArray &raw = QByteArray())
@@ -58,6 +64,8 @@ public:
     void setParam(int number, const QByteArray &value);
     // With a password set, parameter writes need a login first.
     void setPassword(const QByteArray &password);
+    // The bytes of memory 'P', 'X' or 'C'.
+    void setMemory(char letter, const QByteArray &bytes);
 
     void addFault(const Fault &fault);
     void clearFaults();
@@ -81,6 +89,7 @@ private:
     std::thread worker;
     bool stopping = false;
     bool synStream = false;
+    int synGapMs = 0; // SYN stream: 0 a burst every ms, else one byte every synGapMs
     int master = -1;
     int slave = -1;
     QString path;

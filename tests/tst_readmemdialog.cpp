@@ -1,0 +1,461 @@
+// The read memory dialog of the real main window against the simulated terminal.
+
+#include <QtTest>
+
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "mainwindow.h"
+#include "readmemdialog.h"
+#include "simterminal.h"
+#include "testsupport.h"
+#include "wserial.h"
+
+typedef SimTerminal::Fault Fault;
+
+namespace {
+
+// Memory contents with every byte value, zeros included.
+QByteArray pattern(int size, int seed)
+{
+    QByteArray bytes(size, 0);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 37 + seed + i / 251) & 0xFF);
+    return bytes;
+}
+
+const QByteArray program = pattern(2000, 1); // 62 blocks and one of 16 bytes
+
+QByteArray address(int block)
+{
+    return "P" + QByteArray::number(block * 32, 16).toUpper().rightJustified(8, '0');
+}
+
+QByteArray readFile(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestReadMemDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void form();
+    void fullDump_data();
+    void fullDump();
+    void chooseFile();
+    void outcomes_data();
+    void outcomes();
+    void writeErrorKeepsWhatWasWritten();
+    void cancelAfterCurrentBlock();
+
+private:
+    void read() { QTest::mouseClick(dialog->btnRead, Qt::LeftButton); }
+    bool idle() const
+    {
+        return dialog->btnRead->isEnabled() && dialog->comboMemType->isEnabled()
+                && dialog->leFileName->isEnabled() && dialog->btnFile->isEnabled()
+                && !dialog->btnCancel->isEnabled();
+    }
+    bool portIsFree() const
+    {
+        MSerial probe;
+        if (!probe.open(sim->devicePath().toLocal8Bit().constData()))
+            return false;
+        probe.close();
+        return true;
+    }
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (const ModalRecord &record : boxes->records())
+            texts << record.title + ": " + record.text;
+        return texts;
+    }
+
+    QTemporaryDir *dir = nullptr;
+    QString target;
+    SimTerminal *sim = nullptr;
+    MainWindow *window = nullptr;
+    ReadMemDialog *dialog = nullptr;
+    ModalAnswerer *boxes = nullptr;
+};
+
+void TestReadMemDialog::initTestCase()
+{
+    usePrivateSettings();
+}
+
+void TestReadMemDialog::init()
+{
+    dir = new QTemporaryDir;
+    target = dir->filePath("dump");
+    sim = new SimTerminal;
+    QVERIFY(sim->isOpen());
+    sim->setMemory('P', program);
+    window = new MainWindow;
+    window->port.device = sim->devicePath();
+    window->port.baudRate = 115200;
+    QVERIFY(QMetaObject::invokeMethod(window, "readmem"));
+    dialog = window->findChild<ReadMemDialog *>();
+    QVERIFY(dialog);
+    boxes = new ModalAnswerer;
+}
+
+void TestReadMemDialog::cleanup()
+{
+    delete boxes;
+    boxes = nullptr;
+    delete window;
+    window = nullptr;
+    dialog = nullptr;
+    delete sim;
+    sim = nullptr;
+    delete dir;
+    dir = nullptr;
+}
+
+void TestReadMemDialog::form()
+{
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->isModal());
+    QCOMPARE(dialog->parentWidget(), window);
+    QCOMPARE(dialog->objectName(), QString("ReadMem"));
+    QCOMPARE(dialog->windowTitle(), QString("Read Memory"));
+    QCOMPARE(dialog->size(), QSize(310, 220));
+    QCOMPARE(dialog->minimumSize(), QSize(310, 220));
+    QCOMPARE(dialog->maximumSize(), QSize(310, 220));
+    QCOMPARE(dialog->btnRead->geometry(), QRect(220, 180, 75, 24));
+    QCOMPARE(dialog->btnCancel->geometry(), QRect(120, 180, 75, 24));
+    QCOMPARE(dialog->btnFile->geometry(), QRect(250, 20, 30, 22));
+    QCOMPARE(dialog->btnFile->parentWidget(), dialog->groupBox_2);
+    QCOMPARE(dialog->prgRead->geometry(), QRect(10, 10, 271, 23));
+    QCOMPARE(dialog->groupBox->title(), QString("Memory Type"));
+    QCOMPARE(dialog->groupBox_2->title(), QString("File to save"));
+    QCOMPARE(dialog->groupBox_3->title(), QString("Password"));
+    QCOMPARE(dialog->groupBox_4->title(), QString());
+    QCOMPARE(dialog->btnFile->text(), QString("..."));
+    QCOMPARE(dialog->lePass->echoMode(), QLineEdit::Password);
+    QCOMPARE(dialog->comboMemType->count(), 3);
+    QCOMPARE(dialog->comboMemType->itemText(0), QString("Program (ROM)"));
+    QCOMPARE(dialog->comboMemType->itemText(1), QString("Data (RAM)"));
+    QCOMPARE(dialog->comboMemType->itemText(2), QString("Command File"));
+    QCOMPARE(dialog->comboMemType->currentIndex(), 0);
+    QCOMPARE(dialog->prgRead->value(), 0);
+    QVERIFY(idle());
+    QVERIFY(!dialog->cancelled);
+}
+
+void TestReadMemDialog::fullDump_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("memory");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("maximum");
+
+    QTest::newRow("Program (ROM)") << 0 << program << "" << 524288;
+    QTest::newRow("Program (ROM) with password") << 0 << program << "4711" << 524288;
+    QTest::newRow("Data (RAM)") << 1 << pattern(1024, 2) << "" << 65536;
+    QTest::newRow("Command File") << 2 << pattern(300, 3) << "" << 1024;
+}
+
+void TestReadMemDialog::fullDump()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, memory);
+    QFETCH(QString, password);
+    QFETCH(int, maximum);
+    const char letter = "PXC"[type];
+    sim->setMemory(letter, memory);
+    if (!password.isEmpty())
+        sim->setPassword(password.toLatin1());
+    dialog->comboMemType->setCurrentIndex(type);
+    dialog->leFileName->setText(target);
+    dialog->lePass->setText(password);
+    boxes->answerButton(QMessageBox::Ok);
+
+    read();
+
+    QCOMPARE(readFile(target), memory);
+    const int blocks = (memory.size() + 31) / 32;
+    QList<QByteArray> expected;
+    if (!password.isEmpty())
+        expected << password.toLatin1();
+    for (int i = 0; i <= blocks; ++i)
+        expected << letter + QByteArray::number(i * 32, 16).toUpper().rightJustified(8, '0');
+    QCOMPARE(sim->requestData(), expected);
+    QCOMPARE(int(sim->requestCommands().first()), int(password.isEmpty() ? CmdReadMemory : CmdLogin));
+    QCOMPARE(int(sim->requestCommands().last()), int(CmdReadMemory));
+
+    QCOMPARE(boxTexts(), QStringList() << "Kelvara: File saved successfully.");
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(dialog->prgRead->maximum(), maximum);
+    QCOMPARE(dialog->prgRead->value(), blocks * 32);
+    QVERIFY(idle());
+    QVERIFY(portIsFree());
+}
+
+void TestReadMemDialog::chooseFile()
+{
+    // The dialog lists every file; its answer replaces the name, a cancel keeps it.
+    QStringList filters;
+    QString caption;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (QFileDialog *files = dialog->findChild<QFileDialog *>()) {
+            if (files->isVisible() && caption.isEmpty()) {
+                caption = files->windowTitle();
+                filters = files->nameFilters();
+            }
+        }
+    });
+    poll.start(1);
+    boxes->answerFile(target);
+    QTest::mouseClick(dialog->btnFile, Qt::LeftButton);
+    QCOMPARE(caption, QString("Save As.."));
+    QCOMPARE(filters, QStringList() << "Binary files (*)");
+    QCOMPARE(dialog->leFileName->text(), target);
+
+    boxes->answerFile(QString());
+    QTest::mouseClick(dialog->btnFile, Qt::LeftButton);
+    QCOMPARE(boxes->records().size(), 2);
+    QCOMPARE(dialog->leFileName->text(), target);
+    QVERIFY(sim->requests().isEmpty());
+}
+
+void TestReadMemDialog::outcomes_data()
+{
+    QTest::addColumn<QString>("fileName");   // "-": none; "": the target
+    QTest::addColumn<bool>("existing");      // the target holds "old contents" first
+    QTest::addColumn<int>("question");       // answer to the overwrite question
+    QTest::addColumn<QString>("password");   // typed; the terminal's is "right"
+    QTest::addColumn<int>("kind");           // -1: no fault
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("match");
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QStringList>("texts");  // boxes, the question not included
+    QTest::addColumn<QByteArray>("file");    // "<missing>": not created
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<bool>("accepted");
+
+    const QByteArray missing("<missing>"), old("old contents");
+    const QString bad = "Error: Bad data format.", saved = "Kelvara: File saved successfully.";
+    const int none = -1, yes = QMessageBox::Yes, no = QMessageBox::No;
+    const QByteArray nothing;
+
+    QTest::newRow("empty name") << "-" << false << 0 << "" << none << 0 << nothing << nothing
+                                << QStringList{"Error: File name is empty."} << missing << 0 << false;
+    QTest::newRow("existing, No") << "" << true << no << "" << none << 0 << nothing << nothing
+                                  << QStringList() << old << 0 << false;
+    QTest::newRow("existing, Yes, wrong password")
+            << "" << true << yes << "wrong" << none << 0 << nothing << nothing
+            << QStringList{"Error: Invalid password."} << old << 1 << false;
+    QTest::newRow("wrong password, no file") << "" << false << 0 << "wrong" << none << 0 << nothing << nothing
+                                             << QStringList{"Error: Invalid password."} << missing << 1 << false;
+    QTest::newRow("password unanswered") << "" << true << yes << "right" << int(Fault::Silent) << 0
+                                         << QByteArray("right") << nothing
+                                         << QStringList{"Error: Communication error."} << old << 3 << false;
+    QTest::newRow("existing, Yes, right password") << "" << true << yes << "right" << none << 0 << nothing
+                                                   << nothing << QStringList{saved} << program << 65 << true;
+    QTest::newRow("another address") << "" << false << 0 << "" << int(Fault::OtherAddress) << 32
+                                     << address(3) << nothing << QStringList{bad} << program.left(96) << 4
+                                     << false;
+    QTest::newRow("lower-case address") << "" << false << 0 << "" << int(Fault::Raw) << 0 << address(2)
+                                        << SimTerminal::answerFrame(0x20, CmdReadMemory, "0040,aBcD", 0)
+                                        << QStringList{saved} << program.left(64) + "\xAB\xCD" + program.mid(96)
+                                        << 64 << true;
+    QTest::newRow("bad digit") << "" << false << 0 << "" << int(Fault::BadDigit) << 5 << address(2) << nothing
+                               << QStringList{bad} << program.left(64) << 3 << false;
+    QTest::newRow("no comma") << "" << false << 0 << "" << int(Fault::Raw) << 0 << address(1)
+                              << SimTerminal::answerFrame(0x20, CmdReadMemory, "00000020", 0) << QStringList{saved}
+                              << program.left(32) + program.mid(64) << 64 << true;
+    QTest::newRow("short block") << "" << false << 0 << "" << int(Fault::ShortBlock) << 32 << address(1)
+                                 << nothing << QStringList{saved} << program.left(48) + program.mid(64) << 64
+                                 << true;
+    QTest::newRow("lone digit") << "" << false << 0 << "" << int(Fault::ShortBlock) << 3 << address(2) << nothing
+                                << QStringList{saved}
+                                << program.left(65) + char(uchar(program[65]) >> 4) + program.mid(96) << 64
+                                << true;
+    QTest::newRow("empty block") << "" << false << 0 << "" << int(Fault::ShortBlock) << 0 << address(1)
+                                 << nothing << QStringList{saved} << program.left(32) + program.mid(64) << 64
+                                 << true;
+    QTest::newRow("more than 64 digits") << "" << false << 0 << "" << int(Fault::LongBlock) << 7 << address(1)
+                                         << nothing << QStringList{saved} << program << 64 << true;
+    QTest::newRow("result code 7 at once") << "" << true << yes << "" << int(Fault::ResultCode) << 7
+                                           << address(0) << nothing << QStringList{saved} << QByteArray("")
+                                           << 1 << true;
+    QTest::newRow("result code 7 at block 5") << "" << false << 0 << "" << int(Fault::ResultCode) << 7
+                                              << address(5) << nothing << QStringList{saved}
+                                              << program.left(160) << 6 << true;
+    QTest::newRow("result code 5") << "" << false << 0 << "" << int(Fault::ResultCode) << 5 << address(1)
+                                   << nothing << QStringList{"Error: Invalid parameter."} << program.left(32)
+                                   << 2 << false;
+    QTest::newRow("result code 1") << "" << false << 0 << "" << int(Fault::ResultCode) << 1 << address(1)
+                                   << nothing << QStringList{"Error: Operation failed.\nError code:0x01"}
+                                   << program.left(32) << 2 << false;
+    QTest::newRow("data beginning with F") << "" << false << 0 << "" << int(Fault::Raw) << 0 << address(2)
+                                           << SimTerminal::answerFrame(0x20, CmdReadMemory, "F0,00", 0)
+                                           << QStringList{"Error: Operation failed.\nError code:0x100"}
+                                           << program.left(64) << 3 << false;
+    QTest::newRow("no status") << "" << false << 0 << "" << int(Fault::Raw) << 0 << address(2)
+                               << SimTerminal::answerFrame(0x20, CmdReadMemory, "00000040,00", 0).replace('\x04', '.')
+                               << QStringList{"Error: Operation failed.\nError code:0xff"} << program.left(64) << 3
+                               << false;
+    QTest::newRow("silent terminal mid-dump") << "" << false << 0 << "" << int(Fault::Silent) << 0 << address(4)
+                                              << nothing << QStringList{"Error: Communication error."}
+                                              << program.left(128) << 4 + 3 << false;
+    QTest::newRow("hang-up mid-dump") << "" << false << 0 << "" << int(Fault::HangUp) << 0 << address(4)
+                                      << nothing << QStringList{"Error: Communication error."}
+                                      << program.left(128) << 5 << false;
+    QTest::newRow("bad checksum mid-dump") << "" << false << 0 << "" << int(Fault::BadChecksum) << 0 << address(4)
+                                           << nothing << QStringList{"Error: Communication error.\r\nIncorrect checksum."}
+                                           << program.left(128) << 4 + 3 << false;
+    QTest::newRow("port cannot be opened") << "/nonexistent/ttyKV0" << false << 0 << "" << none << 0 << nothing
+                                           << nothing
+                                           << QStringList{"Error: Could not open communication device /nonexistent/ttyKV0."}
+                                           << missing << 0 << false;
+    QTest::newRow("file cannot be created") << "" << false << 0 << "" << none << 0 << nothing << nothing
+                                            << QStringList{"Error: Failed to open file %1 for writing."} << missing
+                                            << 0 << false;
+}
+
+void TestReadMemDialog::outcomes()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, existing);
+    QFETCH(int, question);
+    QFETCH(QString, password);
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    QFETCH(QByteArray, match);
+    QFETCH(QByteArray, raw);
+    QFETCH(QStringList, texts);
+    QFETCH(QByteArray, file);
+    QFETCH(int, frames);
+    QFETCH(bool, accepted);
+
+    const bool uncreatable = QString(QTest::currentDataTag()) == "file cannot be created";
+    if (uncreatable) {
+        target = dir->filePath("no-such-folder/dump");
+        texts[0] = texts[0].arg(target);
+    }
+    if (fileName.startsWith('/'))
+        window->port.device = fileName;
+    dialog->leFileName->setText(fileName == "-" ? QString() : target);
+    if (existing) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    sim->setPassword("right");
+    dialog->lePass->setText(password);
+    if (kind >= 0) {
+        if (!raw.isEmpty()) {
+            const QByteArray body = raw.left(raw.size() - 5);
+            raw = body + WSerial::checksum(body) + '\x03';
+        }
+        sim->addFault({static_cast<Fault::Kind>(kind), count, match, -1, raw});
+    }
+    QStringList expected;
+    if (question) {
+        boxes->answerButton(static_cast<QMessageBox::StandardButton>(question));
+        expected << "Kelvara: File " + target + " exists.\r\nOverwrite existing file?";
+    }
+    for (int i = 0; i < texts.size(); ++i)
+        boxes->answerButton(QMessageBox::Ok);
+    expected << texts;
+
+    read();
+
+    QCOMPARE(boxTexts(), expected);
+    QCOMPARE(readFile(target), file);
+    QCOMPARE(sim->requests().size(), frames);
+    if (!password.isEmpty() && frames > 0)
+        QCOMPARE(int(sim->requestCommands().first()), int(CmdLogin));
+    QCOMPARE(dialog->isVisible(), !accepted);
+    QVERIFY(idle());
+    if (QString(QTest::currentDataTag()) != "hang-up mid-dump") {
+        window->port.device = sim->devicePath();
+        QVERIFY(portIsFree());
+    }
+}
+
+void TestReadMemDialog::writeErrorKeepsWhatWasWritten()
+{
+    // Files may not grow beyond 100 bytes while the dump runs: the fourth
+    // block is written in part.
+    rlimit before;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 100;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    dialog->leFileName->setText(target);
+    boxes->answerButton(QMessageBox::Ok);
+    read();
+    setrlimit(RLIMIT_FSIZE, &before);
+
+    QCOMPARE(boxTexts(), QStringList() << "Error: Error writing to file.");
+    QCOMPARE(readFile(target), program.left(100));
+    QCOMPARE(sim->requests().size(), 4);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(idle());
+    QVERIFY(portIsFree());
+}
+
+void TestReadMemDialog::cancelAfterCurrentBlock()
+{
+    const QByteArray large = pattern(65536, 9);
+    sim->setMemory('P', large);
+    dialog->leFileName->setText(target);
+    bool busyWhileReading = true;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (sim->requests().size() >= 10 && !dialog->cancelled) {
+            busyWhileReading = !dialog->btnRead->isEnabled() && !dialog->comboMemType->isEnabled()
+                    && !dialog->leFileName->isEnabled() && !dialog->btnFile->isEnabled()
+                    && dialog->btnCancel->isEnabled() && dialog->lePass->isEnabled();
+            QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+        }
+    });
+    poll.start(1);
+    read();
+    poll.stop();
+
+    QVERIFY(busyWhileReading);
+    QVERIFY(boxes->records().isEmpty());
+    const QByteArray kept = readFile(target);
+    const int blocks = sim->requests().size();
+    QVERIFY(blocks >= 10 && blocks < 2048);
+    QCOMPARE(kept, large.left(blocks * 32));
+    QCOMPARE(dialog->prgRead->value(), blocks * 32);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(idle());
+    QVERIFY(portIsFree());
+
+    // The dialog reads again at once.
+    sim->clearRequests();
+    boxes->answerButton(QMessageBox::Yes);
+    boxes->answerButton(QMessageBox::Ok);
+    read();
+    QCOMPARE(readFile(target), large);
+    QCOMPARE(sim->requests().size(), 2049);
+    QVERIFY(!dialog->isVisible());
+}
+
+QTEST_MAIN(TestReadMemDialog)
+#include "tst_readmemdialog.moc"
