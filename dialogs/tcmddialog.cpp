@@ -56,13 +56,13 @@ void TCmdDialog::showAnswer()
     const int end = data.indexOf(EOT);
     if (end >= 0)
         data.truncate(end);
-    teResult->setText(fromCp1251(data));
+    teResult->setPlainText(fromCp1251(data));
 
     const int count = qBound(0, serial->count, int(sizeof serial->buf));
     QString dump;
     for (int i = 0; i < count; ++i)
         dump += QString("%1 ").arg(static_cast<unsigned char>(serial->buf[i]), 2, 16, QLatin1Char('0'));
-    teDump->setText(dump);
+    teDump->setPlainText(dump);
 
     QByteArray status;
     const int first = text.indexOf(EOT);

@@ -169,6 +169,8 @@ void TestReadMemDialog::fullDump_data()
     QTest::newRow("Program (ROM) with password") << 0 << program << "4711" << 524288;
     QTest::newRow("Data (RAM)") << 1 << pattern(1024, 2) << "" << 65536;
     QTest::newRow("Command File") << 2 << pattern(300, 3) << "" << 1024;
+    // No address limit: the read goes on past the bar's maximum until code 7.
+    QTest::newRow("Command File beyond the bar") << 2 << pattern(2000, 4) << "" << 1024;
 }
 
 void TestReadMemDialog::fullDump()
@@ -203,7 +205,8 @@ void TestReadMemDialog::fullDump()
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QCOMPARE(dialog->prgRead->maximum(), maximum);
-    QCOMPARE(dialog->prgRead->value(), blocks * 32);
+    // Values beyond the maximum leave the bar at its last one inside the range.
+    QCOMPARE(dialog->prgRead->value(), qMin(blocks * 32, maximum));
     QVERIFY(idle());
     QVERIFY(portIsFree());
 }

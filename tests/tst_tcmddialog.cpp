@@ -249,6 +249,11 @@ void TestTCmdDialog::resultCode_data()
     QTest::newRow("status to the end") << QByteArray("ok\x04" "00") << "" << "ok";
     // Without a 0x04 the data run to the end; the status is empty.
     QTest::newRow("no 0x04") << QByteArray("ok") << "Bad format" << "ok\x05";
+    // Data that look like markup are shown as the bytes they are.
+    QTest::newRow("tags") << QByteArray("<b>x</b>\x04" "000000") << "0x30" << "<b>x</b>";
+    QTest::newRow("entity") << QByteArray("a&lt;b\x04" "000000") << "0x30" << "a&lt;b";
+    QTest::newRow("tags after the number") << QByteArray("1,<i>KV</i><br>\x04" "000000") << "0x30"
+                                           << "1,<i>KV</i><br>";
 }
 
 void TestTCmdDialog::resultCode()
@@ -264,10 +269,13 @@ void TestTCmdDialog::resultCode()
     if (code.isEmpty()) // the fourth character after the 0x04
         code = QString::asprintf("0x%02x", answer.at(answer.indexOf('\x04') + 4) & 0x7F);
     QCOMPARE(dialog->leError->text(), code);
-    // The rest after the data (0x05, checksum, 0x03) belongs to the text too.
-    QVERIFY(dialog->teResult->toPlainText().startsWith(data));
-    if (!payload.contains('\x04'))
+    if (payload.contains('\x04')) {
+        QCOMPARE(dialog->teResult->toPlainText(), data);
+    } else {
+        // The rest after the data (0x05, checksum, 0x03) belongs to the text too.
+        QVERIFY(dialog->teResult->toPlainText().startsWith(data));
         QCOMPARE(dialog->teResult->toPlainText(), fromCp1251(answer.mid(4)));
+    }
     QCOMPARE(dialog->teDump->toPlainText(), hexDump(answer));
     QVERIFY(boxes->records().isEmpty());
 }
