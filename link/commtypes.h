@@ -47,9 +47,6 @@ struct DCB
     // The port's whole termios record as GetCommState read it. Setting a DCB
     // that carries one changes only what its fields say, so a saved state is
     // put back exactly; a DCB without one (all zero) puts the port in raw mode.
-    // The port's whole termios record as GetCommState read it. Setting a DCB
-    // that carries one changes only what its fields say, so a saved state is
-    // put back exactly; a DCB without one (all zero) puts the port in raw mode.
     bool hasTermios;
     alignas(8) unsigned char tio[64];
 };

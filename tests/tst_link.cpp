@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -58,7 +59,9 @@ private slots:
     void cancelDuringSyns();
     void shortWaitsEnd();
     void hangUpEndsQuickly();
+    void malformedAnswers_data();
     void malformedAnswers();
+    void openSetsFixedState();
     void exclusiveOpen();
     void termiosRestoredOnClose();
     void configureTable_data();
@@ -270,6 +273,8 @@ void TestLink::attempts_data()
     QTest::newRow("silent once") << int(Fault::Silent) << 0 << 1 << true << 0 << 2 << 1;
     QTest::newRow("silent") << int(Fault::Silent) << 0 << -1 << false << int(ErrTimeout) << 3 << 3;
     QTest::newRow("100 bytes without 0x03, once") << int(Fault::TooLong) << 100 << 1 << true << 0 << 2 << 0;
+    // The 50 bytes left over from the first answer are purged before the second frame.
+    QTest::newRow("150 bytes without 0x03, once") << int(Fault::TooLong) << 150 << 1 << true << 0 << 2 << 0;
     QTest::newRow("too long") << int(Fault::TooLong) << 150 << -1 << false << int(ErrFrame) << 3 << 0;
     QTest::newRow("bad checksum twice") << int(Fault::BadChecksum) << 0 << 2 << true << 0 << 3 << 0;
     QTest::newRow("bad checksum") << int(Fault::BadChecksum) << 0 << -1 << false << int(ErrChecksum) << 3 << 0;
@@ -296,8 +301,14 @@ void TestLink::attempts()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(link.transact(CmdParam, "R3"), result);
-    // Each attempt without an answer waits its full second for a byte.
-    QVERIFY2(timer.elapsed() >= 1000 * silentSeconds, qPrintable(QString::number(timer.elapsed())));
+    const qint64 elapsed = timer.elapsed();
+    // Each attempt without an answer waits its full second for a byte, and
+    // every failed attempt, the last one included, is followed by 100 ms.
+    const int pauses = result ? frames - 1 : frames;
+    const qint64 expected = 1000 * silentSeconds + 100 * pauses;
+    const QString took = QString("%1 ms, expected %2 ms").arg(elapsed).arg(expected);
+    QVERIFY2(elapsed >= expected - 20, qPrintable(took));
+    QVERIFY2(elapsed < expected + 300, qPrintable(took));
     QCOMPARE(link.error, error);
     QVERIFY(link.count <= 100);
     link.close();
@@ -420,35 +431,140 @@ void TestLink::hangUpEndsQuickly()
     link.close();
 }
 
+void TestLink::malformedAnswers_data()
+{
+    // raw: the terminal's answer to every attempt. error: the link error;
+    // code: the result code when the answer passes (error 0).
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("checksum of nothing alone") << QByteArray("0000\x03") << 0 << 255;
+    QTest::newRow("three checksum characters") << QByteArray("000\x03") << int(ErrChecksum) << 0;
+    QTest::newRow("one checksum character") << QByteArray("0\x03") << int(ErrChecksum) << 0;
+    QTest::newRow("0x03 alone") << QByteArray("\x03") << int(ErrChecksum) << 0;
+    // 17 bytes of frame around the data: 83 data bytes make 100.
+    const QByteArray hundred = SimTerminal::answerFrame(0x20, CmdParam, "1," + QByteArray(81, 'a'), 0);
+    QTest::newRow("100 bytes") << hundred << 0 << 0;
+    QTest::newRow("101 bytes") << SimTerminal::answerFrame(0x20, CmdParam, "1," + QByteArray(82, 'a'), 0)
+                               << int(ErrFrame) << 0;
+    QTest::newRow("100 bytes and 40 SYN bytes among them")
+        << QByteArray(hundred).insert(50, QByteArray(20, '\x16')).insert(10, QByteArray(20, '\x16')) << 0 << 0;
+    QTest::newRow("0x03 among the data") << SimTerminal::answerFrame(0x20, CmdParam, "1,\x03x", 0)
+                                         << int(ErrChecksum) << 0;
+    QTest::newRow("zero byte among the data")
+        << SimTerminal::answerFrame(0x20, CmdParam, QByteArray("1,\0x", 4), 0) << int(ErrFrame) << 0;
+
+    // Valid answers around random data and result codes; the same answers
+    // with one byte changed; answers longer than 100 bytes.
+    QRandomGenerator random(1251);
+    auto randomData = [&random](int size) {
+        QByteArray data;
+        while (data.size() < size) {
+            const char c = static_cast<char>(random.bounded(256));
+            if (c != '\0' && c != '\x03' && c != '\x04' && c != '\x16')
+                data += c;
+        }
+        return data;
+    };
+    for (int i = 0; i < 6; ++i) {
+        QByteArray data = randomData(random.bounded(1, 84));
+        int code = random.bounded(128);
+        if (i == 0) {
+            // Status 0 with data beginning with F.
+            data[0] = 'F';
+            code = 0;
+        }
+        const uchar sequence = static_cast<uchar>(random.bounded(0x20, 0x100));
+        QByteArray raw = SimTerminal::answerFrame(sequence, CmdParam, data, code);
+        QTest::addRow("valid, %d data bytes, code %d", data.size(), code)
+            << raw << 0 << (code == 0 && data.startsWith('F') ? 0x100 : code);
+
+        // Any byte from LEN to the last checksum character.
+        const int at = random.bounded(1, raw.size() - 1);
+        char other;
+        do {
+            other = static_cast<char>(random.bounded(256));
+        } while (other == raw[at] || other == '\0' || other == '\x03' || other == '\x16');
+        raw[at] = other;
+        QTest::addRow("byte %d of %d changed", at, raw.size()) << raw << int(ErrChecksum) << 0;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray raw = SimTerminal::answerFrame(0x20, CmdParam, randomData(random.bounded(84, 140)), 0);
+        QTest::addRow("%d bytes", raw.size()) << raw << int(ErrFrame) << 0;
+    }
+}
+
 void TestLink::malformedAnswers()
 {
-    // Random answers ending with 0x03: every one ends in a link error or a
-    // result code, never outside the buffer.
-    QRandomGenerator random(1251);
+    QFETCH(QByteArray, raw);
+    QFETCH(int, error);
+    QFETCH(int, code);
+    sim->addFault({Fault::Raw, 0, QByteArray(), -1, raw});
+
     WSerial link;
     QVERIFY(openLink(link));
-    for (int round = 0; round < 25; ++round) {
-        QByteArray raw;
-        const int size = random.bounded(0, 140);
-        for (int i = 0; i < size; ++i)
-            raw += static_cast<char>(random.bounded(256));
-        raw += '\x03';
-        if (round % 5 == 0) {
-            // A valid frame around random bytes.
-            QByteArray body = bytes({0x01, 0x30, 0x20, 0x96}) + raw.left(raw.size() - 1).replace('\x03', 'x')
-                                   .replace('\0', 'y').replace('\x16', 'z');
-            raw = body + WSerial::checksum(body) + '\x03';
-        }
-        sim->clearFaults();
-        sim->addFault({Fault::Raw, 0, QByteArray(), -1, raw});
-        const bool ok = link.transact(CmdParam, "R1");
-        QVERIFY(link.count >= 0 && link.count <= 100);
-        QVERIFY(ok ? link.error == 0
-                   : (link.error == ErrTimeout || link.error == ErrFrame || link.error == ErrChecksum));
-        const int code = link.resultCode();
-        QVERIFY((code >= 0 && code <= 127) || code == 255 || code == 0x100);
-    }
+    const bool ok = link.transact(CmdParam, "R1");
     link.close();
+    QCOMPARE(link.error, error);
+    QCOMPARE(ok, error == 0);
+    QVERIFY(link.count >= 0 && link.count <= 100);
+    QCOMPARE(sim->requests().size(), ok ? 1 : 3);
+    if (ok) {
+        QCOMPARE(answerText(link), QByteArray(raw).replace('\x16', QByteArray()));
+        QCOMPARE(link.count, answerText(link).size());
+        QCOMPARE(link.resultCode(), code);
+    }
+}
+
+void TestLink::openSetsFixedState()
+{
+    // A port another program left with flow control and line editing on.
+    const QByteArray path = sim->devicePath().toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const tcflag_t lflags = ICANON | ECHO | ECHONL | ISIG | IEXTEN;
+    const tcflag_t iflags = IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK | INPCK;
+    termios t;
+    QCOMPARE(tcgetattr(fd, &t), 0);
+    t.c_lflag |= lflags;
+    t.c_iflag |= iflags;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_cflag |= CRTSCTS | CSTOPB;
+    QCOMPARE(tcsetattr(fd, TCSANOW, &t), 0);
+    QCOMPARE(tcgetattr(fd, &t), 0);
+    QCOMPARE(t.c_lflag & lflags, lflags);
+    QCOMPARE(t.c_iflag & iflags, iflags);
+    QVERIFY(t.c_cflag & CRTSCTS);
+
+    // Raw, 8 data bits, no parity, one stop bit, no flow control.
+    auto checkFixedState = [fd, lflags, iflags](speed_t speed) {
+        termios now;
+        QCOMPARE(tcgetattr(fd, &now), 0);
+        QCOMPARE(now.c_lflag & lflags, tcflag_t(0));
+        QCOMPARE(now.c_iflag & iflags, tcflag_t(0));
+        QCOMPARE(now.c_oflag & OPOST, tcflag_t(0));
+        QCOMPARE(now.c_cflag & (CRTSCTS | CSTOPB | PARENB), tcflag_t(0));
+        QCOMPARE(now.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(cfgetospeed(&now), speed);
+    };
+    WSerial link;
+    QVERIFY(link.open(path.constData()));
+    const auto closeLink = qScopeGuard([&link] { link.close(); });
+    checkFixedState(B19200);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(link.configure(115200, 8, 1, 0, 0));
+    checkFixedState(B115200);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Line editing, XON/XOFF and CR translation would eat or change these.
+    const QByteArray answer = SimTerminal::answerFrame(0x20, CmdParam, "1,\r\n\x11\x13\x7f\x15\x1a", 0);
+    sim->addFault({Fault::Raw, 0, QByteArray(), -1, answer});
+    QVERIFY(link.transact(CmdParam, "R1"));
+    QCOMPARE(answerText(link), answer);
 }
 
 void TestLink::exclusiveOpen()
