@@ -54,14 +54,7 @@ private:
         edit("leNewPass2")->setText(repeat);
     }
     void clickOk() { dialog->findChild<QPushButton *>("btnOK")->click(); }
-    bool portIsFree() const
-    {
-        MSerial probe;
-        if (!probe.open(sim->devicePath().toLocal8Bit().constData()))
-            return false;
-        probe.close();
-        return true;
-    }
+    bool portIsFree() const { return ::portIsFree(sim->devicePath()); }
 
     SimTerminal *sim = nullptr;
     MainWindow *window = nullptr;
@@ -78,9 +71,7 @@ void TestChangePassDialog::init()
 {
     sim = new SimTerminal;
     QVERIFY(sim->isOpen());
-    window = new MainWindow;
-    window->port.device = sim->devicePath();
-    window->port.baudRate = 115200;
+    window = windowOn(sim->devicePath());
     dialog = openDialog();
     QVERIFY(dialog);
     boxes = new ModalAnswerer;

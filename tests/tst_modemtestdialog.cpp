@@ -54,14 +54,7 @@ private:
         const QByteArray request = sim->requests().value(0);
         return fromCp1251(SimTerminal::answerFrame(uchar(request.at(2)), CmdModemTest, payload, 0));
     }
-    bool portIsFree() const
-    {
-        MSerial probe;
-        if (!probe.open(sim->devicePath().toLocal8Bit().constData()))
-            return false;
-        probe.close();
-        return true;
-    }
+    bool portIsFree() const { return ::portIsFree(sim->devicePath()); }
 
     SimTerminal *sim = nullptr;
     MainWindow *window = nullptr;
@@ -78,9 +71,7 @@ void TestModemTestDialog::init()
 {
     sim = new SimTerminal;
     QVERIFY(sim->isOpen());
-    window = new MainWindow;
-    window->port.device = sim->devicePath();
-    window->port.baudRate = 115200;
+    window = windowOn(sim->devicePath());
     dialog = openDialog();
     QVERIFY(dialog);
     boxes = new ModalAnswerer;

@@ -69,14 +69,7 @@ private:
                 && dialog->leFileName->isEnabled() && dialog->btnFile->isEnabled()
                 && !dialog->btnCancel->isEnabled();
     }
-    bool portIsFree() const
-    {
-        MSerial probe;
-        if (!probe.open(sim->devicePath().toLocal8Bit().constData()))
-            return false;
-        probe.close();
-        return true;
-    }
+    bool portIsFree() const { return ::portIsFree(sim->devicePath()); }
     QStringList boxTexts() const
     {
         QStringList texts;
@@ -105,9 +98,7 @@ void TestReadMemDialog::init()
     sim = new SimTerminal;
     QVERIFY(sim->isOpen());
     sim->setMemory('P', program);
-    window = new MainWindow;
-    window->port.device = sim->devicePath();
-    window->port.baudRate = 115200;
+    window = windowOn(sim->devicePath());
     QVERIFY(QMetaObject::invokeMethod(window, "readmem"));
     dialog = window->findChild<ReadMemDialog *>();
     QVERIFY(dialog);

@@ -93,14 +93,7 @@ private:
         }
         QFAIL(qPrintable("no action " + text));
     }
-    bool portIsFree() const
-    {
-        MSerial probe;
-        if (!probe.open(sim->devicePath().toLocal8Bit().constData()))
-            return false;
-        probe.close();
-        return true;
-    }
+    bool portIsFree() const { return ::portIsFree(sim->devicePath()); }
 
     SimTerminal *sim = nullptr;
     MainWindow *window = nullptr;
@@ -118,9 +111,7 @@ void TestReadProg::init()
 {
     sim = new SimTerminal;
     QVERIFY(sim->isOpen());
-    window = new MainWindow;
-    window->port.device = sim->devicePath();
-    window->port.baudRate = 115200;
+    window = windowOn(sim->devicePath());
     boxes = new ModalAnswerer;
 }
 

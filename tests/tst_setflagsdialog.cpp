@@ -65,14 +65,7 @@ private:
             box(bit)->setChecked(word & (1u << bit));
     }
     void click(const char *name) { dialog->findChild<QPushButton *>(name)->click(); }
-    bool portIsFree() const
-    {
-        MSerial probe;
-        if (!probe.open(sim->devicePath().toLocal8Bit().constData()))
-            return false;
-        probe.close();
-        return true;
-    }
+    bool portIsFree() const { return ::portIsFree(sim->devicePath()); }
 
     SimTerminal *sim = nullptr;
     MainWindow *window = nullptr;
@@ -89,9 +82,7 @@ void TestSetFlagsDialog::init()
 {
     sim = new SimTerminal;
     QVERIFY(sim->isOpen());
-    window = new MainWindow;
-    window->port.device = sim->devicePath();
-    window->port.baudRate = 115200;
+    window = windowOn(sim->devicePath());
     dialog = openDialog();
     QVERIFY(dialog);
     boxes = new ModalAnswerer;

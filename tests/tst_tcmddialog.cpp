@@ -80,14 +80,7 @@ private:
             texts << record.text;
         return texts;
     }
-    bool portIsFree() const
-    {
-        MSerial probe;
-        if (!probe.open(sim->devicePath().toLocal8Bit().constData()))
-            return false;
-        probe.close();
-        return true;
-    }
+    bool portIsFree() const { return ::portIsFree(sim->devicePath()); }
 
     SimTerminal *sim = nullptr;
     MainWindow *window = nullptr;
@@ -104,9 +97,7 @@ void TestTCmdDialog::init()
 {
     sim = new SimTerminal;
     QVERIFY(sim->isOpen());
-    window = new MainWindow;
-    window->port.device = sim->devicePath();
-    window->port.baudRate = 115200;
+    window = windowOn(sim->devicePath());
     QVERIFY(QMetaObject::invokeMethod(window, "tcmd"));
     dialog = window->findChild<TCmdDialog *>();
     QVERIFY(dialog);

@@ -1,8 +1,12 @@
 #include "testsupport.h"
 
+#include "mainwindow.h"
+#include "mserial.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -17,6 +21,23 @@ void usePrivateSettings()
     static QTemporaryDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+}
+
+MainWindow *windowOn(const QString &device)
+{
+    MainWindow *window = new MainWindow;
+    window->port.device = device;
+    window->port.baudRate = 115200;
+    return window;
+}
+
+bool portIsFree(const QString &device)
+{
+    MSerial probe;
+    if (!probe.open(QFile::encodeName(device).constData()))
+        return false;
+    probe.close();
+    return true;
 }
 
 namespace {

@@ -10,6 +10,14 @@
 // reads or writes a user's settings. Call before the first QSettings is made.
 void usePrivateSettings();
 
+class MainWindow;
+
+// A new main window whose port is device, at 115200 baud.
+MainWindow *windowOn(const QString &device);
+
+// True when the port can be opened, so nothing holds it.
+bool portIsFree(const QString &device);
+
 // What a modal box said when ModalAnswerer answered it.
 struct ModalRecord
 {
