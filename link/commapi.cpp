@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <mutex>
 
@@ -19,10 +20,21 @@ static_assert(sizeof(termios) <= sizeof(DCB::tio), "a DCB holds a termios record
 
 namespace {
 
+// Bytes taken from the line but not yet read, like a driver's receive queue:
+// one system call fetches what has arrived, reads of one byte are served
+// from here. A handle is used by one thread at a time.
+struct InQueue
+{
+    char data[1040];
+    int head = 0;
+    int tail = 0;
+};
+
 struct CommPort
 {
     int fd;
     COMMTIMEOUTS timeouts;
+    std::shared_ptr<InQueue> in;
 };
 
 std::mutex portsLock;
@@ -34,7 +46,7 @@ CommPort port(HANDLE handle)
 {
     std::lock_guard<std::mutex> lock(portsLock);
     const auto it = ports.find(handle);
-    return it == ports.end() ? CommPort{-1, {}} : it->second;
+    return it == ports.end() ? CommPort{-1, {}, nullptr} : it->second;
 }
 
 const DWORD MaxDword = 0xFFFFFFFFu;
@@ -164,7 +176,7 @@ HANDLE CreateFileA(const char *fileName, DWORD, DWORD, void *, DWORD, DWORD, HAN
     }
     ioctl(fd, TIOCEXCL);
     std::lock_guard<std::mutex> lock(portsLock);
-    ports[++lastHandle] = CommPort{fd, {0, 0, 0, 0, 0}};
+    ports[++lastHandle] = CommPort{fd, {0, 0, 0, 0, 0}, std::make_shared<InQueue>()};
     return lastHandle;
 }
 
@@ -337,11 +349,14 @@ BOOL SetupComm(HANDLE handle, DWORD, DWORD)
 
 BOOL PurgeComm(HANDLE handle, DWORD flags)
 {
-    const int fd = port(handle).fd;
+    const CommPort p = port(handle);
+    const int fd = p.fd;
     if (fd < 0)
         return FALSE;
-    if (flags & (PURGE_RXABORT | PURGE_RXCLEAR))
+    if (flags & (PURGE_RXABORT | PURGE_RXCLEAR)) {
+        p.in->head = p.in->tail = 0;
         tcflush(fd, TCIFLUSH);
+    }
     if (flags & (PURGE_TXABORT | PURGE_TXCLEAR))
         tcflush(fd, TCOFLUSH);
     return TRUE;
@@ -368,12 +383,21 @@ BOOL ReadFile(HANDLE handle, void *buffer, DWORD count, DWORD *countRead, void *
 
     char *out = static_cast<char *>(buffer);
     DWORD done = 0;
+    InQueue &in = *p.in;
     // Read what is there first; wait in poll only when nothing is.
     bool signalled = false;
     while (done < count) {
-        const ssize_t n = ::read(p.fd, out + done, count - done);
-        if (n > 0) {
+        if (in.head < in.tail) {
+            const int n = std::min(in.tail - in.head, static_cast<int>(count - done));
+            std::memcpy(out + done, in.data + in.head, static_cast<size_t>(n));
+            in.head += n;
             done += static_cast<DWORD>(n);
+            continue;
+        }
+        const ssize_t n = ::read(p.fd, in.data, sizeof in.data);
+        if (n > 0) {
+            in.head = 0;
+            in.tail = static_cast<int>(n);
             signalled = false;
             continue;
         }
