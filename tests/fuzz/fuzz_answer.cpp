@@ -12,16 +12,13 @@
 // protocol's own pauses, so an input runs through one of them).
 
 #include <cstdint>
-#include <cstdlib>
 
-#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QTimer>
 #include <QTextEdit>
 
 #include "cp1251.h"
+#include "fuzzsupport.h"
 #include "mainwindow.h"
 #include "modemtestdialog.h"
 #include "readmemdialog.h"
@@ -35,11 +32,6 @@ struct Fixture
 {
     Fixture()
     {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "fuzz_answer";
-        static char *argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
         window = new MainWindow;
         window->port.device = sim.devicePath();
         window->port.baudRate = 115200;
@@ -48,30 +40,15 @@ struct Fixture
         tcmd->leData->setText("R1");
         modem = new ModemTestDialog(window);
         readmem = new ReadMemDialog(window);
-        // Boxes of failed operations would wait for a click.
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QMessageBox *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-                box->reject();
-        });
-        closer.start(1);
     }
 
+    FuzzApplication app{"fuzz_answer"};
     SimTerminal sim;
-    QApplication *app;
     MainWindow *window;
     TCmdDialog *tcmd;
     ModemTestDialog *modem;
     ReadMemDialog *readmem;
-    QTimer closer;
 };
-
-void check(bool condition, const char *what)
-{
-    if (!condition) {
-        fprintf(stderr, "fuzz_answer: %s\n", what);
-        abort();
-    }
-}
 
 } // namespace
 
@@ -99,24 +76,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int reader = (data[0] >> 1) % 3;
     if (reader == 1) {
         f.tcmd->on_btnSend_clicked();
-        check(f.sim.requestCommands().size() <= 3, "more than three attempts");
+        fuzzCheck(f.sim.requestCommands().size() <= 3, "more than three attempts");
         return 0;
     }
     if (reader == 2) {
         f.modem->runTest("S");
-        check(f.sim.requestCommands().size() == 1, "a modem test sent more than one frame");
+        fuzzCheck(f.sim.requestCommands().size() == 1, "a modem test sent more than one frame");
         return 0;
     }
 
     // The link itself, then the parsers of its buffer.
     WSerial link;
-    check(link.open(QFile::encodeName(f.sim.devicePath()).constData()), "the port cannot be opened");
+    fuzzCheck(link.open(QFile::encodeName(f.sim.devicePath()).constData()), "the port cannot be opened");
     link.configure(115200, 8, 1, 0, 0);
     const bool ok = link.transact(CmdParam, "R1");
     link.close();
-    check(link.count >= 0 && link.count <= int(sizeof link.buf), "count outside the buffer");
+    fuzzCheck(link.count >= 0 && link.count <= int(sizeof link.buf), "count outside the buffer");
     const int code = link.resultCode();
-    check((code >= 0 && code <= 0x7F) || code == 0xFF || code == 0x100, "result code out of range");
+    fuzzCheck((code >= 0 && code <= 0x7F) || code == 0xFF || code == 0x100, "result code out of range");
     if (ok) {
         QString text = fromCp1251(link.buf);
         f.window->storeReadAnswer(text);
@@ -124,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         int count = -1;
         f.readmem->address = 0;
         if (f.readmem->decodeBlock(link.buf, int(sizeof link.buf), block, &count))
-            check(count >= 0 && count <= 32, "block size outside 0 to 32");
+            fuzzCheck(count >= 0 && count <= 32, "block size outside 0 to 32");
     }
     return 0;
 }

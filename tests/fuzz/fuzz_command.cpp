@@ -3,15 +3,12 @@
 // Input: the command text, a line feed, the data (both UTF-8).
 
 #include <cstdint>
-#include <cstdlib>
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include "cp1251.h"
+#include "fuzzsupport.h"
 #include "mainwindow.h"
 #include "simterminal.h"
 #include "tcmddialog.h"
@@ -22,36 +19,17 @@ struct Fixture
 {
     Fixture()
     {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "fuzz_command";
-        static char *argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
         window = new MainWindow;
         window->port.device = sim.devicePath();
         window->port.baudRate = 115200;
         tcmd = new TCmdDialog(window);
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QMessageBox *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-                box->reject();
-        });
-        closer.start(1);
     }
 
+    FuzzApplication app{"fuzz_command"};
     SimTerminal sim;
-    QApplication *app;
     MainWindow *window;
     TCmdDialog *tcmd;
-    QTimer closer;
 };
-
-void check(bool condition, const char *what)
-{
-    if (!condition) {
-        fprintf(stderr, "fuzz_command: %s\n", what);
-        abort();
-    }
-}
 
 // The number a command text names, where it plainly names one.
 bool plainNumber(const QString &text, unsigned *value)
@@ -81,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const unsigned char byte = TCmdDialog::commandByte(command);
     unsigned value;
     if (plainNumber(command, &value))
-        check(byte == (value & 0xFF), "a plain number sends another command byte");
+        fuzzCheck(byte == (value & 0xFF), "a plain number sends another command byte");
 
     f.sim.clearRequests();
     f.tcmd->leCmd->setText(command);
@@ -89,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     f.tcmd->on_btnSend_clicked();
     const QList<uchar> commands = f.sim.requestCommands();
     const QList<QByteArray> sent = f.sim.requestData();
-    check(!commands.isEmpty() && commands.size() <= 3, "not one to three frames");
+    fuzzCheck(!commands.isEmpty() && commands.size() <= 3, "not one to three frames");
     for (int i = 0; i < commands.size(); ++i) {
-        check(commands[i] == byte, "the terminal received another command byte");
-        check(sent[i] == toCp1251(f.tcmd->leData->text()), "the terminal received other data");
+        fuzzCheck(commands[i] == byte, "the terminal received another command byte");
+        fuzzCheck(sent[i] == toCp1251(f.tcmd->leData->text()), "the terminal received other data");
     }
     return 0;
 }

@@ -2,14 +2,13 @@
 // as it was, an accepted one survives a save and a load unchanged.
 
 #include <cstdint>
-#include <cstdlib>
 
-#include <QApplication>
 #include <QFile>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
 #include "cp1251.h"
+#include "fuzzsupport.h"
 #include "mainwindow.h"
 
 namespace {
@@ -18,11 +17,6 @@ struct Fixture
 {
     Fixture()
     {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "fuzz_datafile";
-        static char *argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
         window = new MainWindow;
         table = window->findChild<QTableWidget *>("table");
     }
@@ -34,19 +28,11 @@ struct Fixture
         return list;
     }
 
-    QApplication *app;
+    FuzzApplication app{"fuzz_datafile"};
     MainWindow *window;
     QTableWidget *table;
     QTemporaryDir dir;
 };
-
-void check(bool condition, const char *what)
-{
-    if (!condition) {
-        fprintf(stderr, "fuzz_datafile: %s\n", what);
-        abort();
-    }
-}
 
 } // namespace
 
@@ -66,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     f.table->item(4, 1)->setText("before");
     const QStringList before = f.values();
     if (!f.window->loadXml(input)) {
-        check(f.values() == before, "a refused file changed the table");
+        fuzzCheck(f.values() == before, "a refused file changed the table");
         return 0;
     }
 
@@ -74,10 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QStringList loaded = f.values();
     for (int row = 2; row < ParamCount; ++row)
         loaded[row] = fromCp1251(toCp1251(loaded[row]));
-    check(f.window->saveXml(copy), "saving a loaded file failed");
+    fuzzCheck(f.window->saveXml(copy), "saving a loaded file failed");
     f.window->clearValues();
-    check(f.window->loadXml(copy), "a saved file was refused");
+    fuzzCheck(f.window->loadXml(copy), "a saved file was refused");
     const QStringList again = f.values();
-    check(again.mid(2) == loaded.mid(2), "a saved file reads back differently");
+    fuzzCheck(again.mid(2) == loaded.mid(2), "a saved file reads back differently");
     return 0;
 }
