@@ -1,23 +1,13 @@
 #include <QApplication>
-#include <QFont>
-#include <QStyleFactory>
 
 #include "mainwindow.h"
+#include "startup.h"
 
 int main(int argc, char **argv)
 {
-    QStyle *style = QStyleFactory::create("plastique");
-    if (!style)
-        style = QStyleFactory::create("Fusion");
-    QApplication::setStyle(style);
-    Q_INIT_RESOURCE(images);
-
+    prepareApplication();
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Quendel Technology");
-    QCoreApplication::setApplicationName("KelvaraApp");
-
-    QFont font("Courier New", 9);
-    QApplication::setFont(font);
+    setUpApplication();
 
     // The locale codec stays the system's: it encodes file names. Terminal
     // data and data files are CP1251 through fromCp1251/toCp1251.

@@ -16,11 +16,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFont>
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QSettings>
-#include <QStyleFactory>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,6 +28,7 @@
 #include "parameters.h"
 #include "readmemdialog.h"
 #include "simterminal.h"
+#include "startup.h"
 #include "wserial.h"
 
 namespace {
@@ -349,15 +348,9 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
 
     // The start-up of app/main.cpp.
-    QStyle *style = QStyleFactory::create("plastique");
-    if (!style)
-        style = QStyleFactory::create("Fusion");
-    QApplication::setStyle(style);
-    Q_INIT_RESOURCE(images);
+    prepareApplication();
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Quendel Technology");
-    QCoreApplication::setApplicationName("KelvaraApp");
-    QApplication::setFont(QFont("Courier New", 9));
+    setUpApplication();
 
     PaintWatch watch;
     watch.sinceMain = &sinceMain;

@@ -11,19 +11,18 @@
 #include <QCursor>
 #include <QDir>
 #include <QEventLoop>
-#include <QFont>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "mainwindow.h"
 #include "setflagsdialog.h"
 #include "simterminal.h"
+#include "startup.h"
 #include "tcmddialog.h"
 
 namespace {
@@ -107,17 +106,10 @@ bool saveScreen(const QString &fileName, const QRect &area = QRect())
 
 int main(int argc, char **argv)
 {
-    // Style and font as the tool itself starts with.
-    QStyle *style = QStyleFactory::create("plastique");
-    if (!style)
-        style = QStyleFactory::create("Fusion");
-    QApplication::setStyle(style);
-    Q_INIT_RESOURCE(images);
+    prepareApplication();
 
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Quendel Technology");
-    QCoreApplication::setApplicationName("KelvaraApp");
-    QApplication::setFont(QFont("Courier New", 9));
+    setUpApplication();
 
     if (app.arguments().size() != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
