@@ -21,7 +21,7 @@ const int NoFault = -1;
 
 } // namespace
 
-class TestChangePassDialog : public QObject
+class TestChangePassDialog : public TerminalTest
 {
     Q_OBJECT
 
@@ -54,12 +54,8 @@ private:
         edit("leNewPass2")->setText(repeat);
     }
     void clickOk() { dialog->findChild<QPushButton *>("btnOK")->click(); }
-    bool portIsFree() const { return ::portIsFree(sim->devicePath()); }
 
-    SimTerminal *sim = nullptr;
-    MainWindow *window = nullptr;
     ChangePassDialog *dialog = nullptr;
-    ModalAnswerer *boxes = nullptr;
 };
 
 void TestChangePassDialog::initTestCase()
@@ -69,23 +65,15 @@ void TestChangePassDialog::initTestCase()
 
 void TestChangePassDialog::init()
 {
-    sim = new SimTerminal;
-    QVERIFY(sim->isOpen());
-    window = windowOn(sim->devicePath());
+    QVERIFY(openTerminal());
     dialog = openDialog();
     QVERIFY(dialog);
-    boxes = new ModalAnswerer;
 }
 
 void TestChangePassDialog::cleanup()
 {
-    delete boxes;
-    boxes = nullptr;
-    delete window;
-    window = nullptr;
+    closeTerminal();
     dialog = nullptr;
-    delete sim;
-    sim = nullptr;
 }
 
 void TestChangePassDialog::form()

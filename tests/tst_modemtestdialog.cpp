@@ -16,7 +16,7 @@
 
 typedef SimTerminal::Fault Fault;
 
-class TestModemTestDialog : public QObject
+class TestModemTestDialog : public TerminalTest
 {
     Q_OBJECT
 
@@ -54,12 +54,8 @@ private:
         const QByteArray request = sim->requests().value(0);
         return fromCp1251(SimTerminal::answerFrame(uchar(request.at(2)), CmdModemTest, payload, 0));
     }
-    bool portIsFree() const { return ::portIsFree(sim->devicePath()); }
 
-    SimTerminal *sim = nullptr;
-    MainWindow *window = nullptr;
     ModemTestDialog *dialog = nullptr;
-    ModalAnswerer *boxes = nullptr;
 };
 
 void TestModemTestDialog::initTestCase()
@@ -69,23 +65,15 @@ void TestModemTestDialog::initTestCase()
 
 void TestModemTestDialog::init()
 {
-    sim = new SimTerminal;
-    QVERIFY(sim->isOpen());
-    window = windowOn(sim->devicePath());
+    QVERIFY(openTerminal());
     dialog = openDialog();
     QVERIFY(dialog);
-    boxes = new ModalAnswerer;
 }
 
 void TestModemTestDialog::cleanup()
 {
-    delete boxes;
-    boxes = nullptr;
-    delete window;
-    window = nullptr;
+    closeTerminal();
     dialog = nullptr;
-    delete sim;
-    sim = nullptr;
 }
 
 void TestModemTestDialog::form()

@@ -43,7 +43,7 @@ QByteArray readFile(const QString &name)
 
 } // namespace
 
-class TestReadMemDialog : public QObject
+class TestReadMemDialog : public TerminalTest
 {
     Q_OBJECT
 
@@ -69,7 +69,6 @@ private:
                 && dialog->leFileName->isEnabled() && dialog->btnFile->isEnabled()
                 && !dialog->btnCancel->isEnabled();
     }
-    bool portIsFree() const { return ::portIsFree(sim->devicePath()); }
     QStringList boxTexts() const
     {
         QStringList texts;
@@ -80,10 +79,7 @@ private:
 
     QTemporaryDir *dir = nullptr;
     QString target;
-    SimTerminal *sim = nullptr;
-    MainWindow *window = nullptr;
     ReadMemDialog *dialog = nullptr;
-    ModalAnswerer *boxes = nullptr;
 };
 
 void TestReadMemDialog::initTestCase()
@@ -95,25 +91,17 @@ void TestReadMemDialog::init()
 {
     dir = new QTemporaryDir;
     target = dir->filePath("dump");
-    sim = new SimTerminal;
-    QVERIFY(sim->isOpen());
+    QVERIFY(openTerminal());
     sim->setMemory('P', program);
-    window = windowOn(sim->devicePath());
     QVERIFY(QMetaObject::invokeMethod(window, "readmem"));
     dialog = window->findChild<ReadMemDialog *>();
     QVERIFY(dialog);
-    boxes = new ModalAnswerer;
 }
 
 void TestReadMemDialog::cleanup()
 {
-    delete boxes;
-    boxes = nullptr;
-    delete window;
-    window = nullptr;
+    closeTerminal();
     dialog = nullptr;
-    delete sim;
-    sim = nullptr;
     delete dir;
     dir = nullptr;
 }

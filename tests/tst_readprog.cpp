@@ -40,7 +40,7 @@ QList<int> readRows()
 
 } // namespace
 
-class TestReadProg : public QObject
+class TestReadProg : public TerminalTest
 {
     Q_OBJECT
 
@@ -93,13 +93,6 @@ private:
         }
         QFAIL(qPrintable("no action " + text));
     }
-    bool portIsFree() const { return ::portIsFree(sim->devicePath()); }
-
-    SimTerminal *sim = nullptr;
-    MainWindow *window = nullptr;
-    // Answers every box; one that no answer was queued for is refused, so a
-    // stray box fails the test instead of blocking it.
-    ModalAnswerer *boxes = nullptr;
 };
 
 void TestReadProg::initTestCase()
@@ -109,20 +102,12 @@ void TestReadProg::initTestCase()
 
 void TestReadProg::init()
 {
-    sim = new SimTerminal;
-    QVERIFY(sim->isOpen());
-    window = windowOn(sim->devicePath());
-    boxes = new ModalAnswerer;
+    QVERIFY(openTerminal());
 }
 
 void TestReadProg::cleanup()
 {
-    delete boxes;
-    boxes = nullptr;
-    delete window;
-    window = nullptr;
-    delete sim;
-    sim = nullptr;
+    closeTerminal();
 }
 
 void TestReadProg::fullRead()

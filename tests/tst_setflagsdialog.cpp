@@ -21,7 +21,7 @@ const int NoFault = -1;
 
 } // namespace
 
-class TestSetFlagsDialog : public QObject
+class TestSetFlagsDialog : public TerminalTest
 {
     Q_OBJECT
 
@@ -65,12 +65,8 @@ private:
             box(bit)->setChecked(word & (1u << bit));
     }
     void click(const char *name) { dialog->findChild<QPushButton *>(name)->click(); }
-    bool portIsFree() const { return ::portIsFree(sim->devicePath()); }
 
-    SimTerminal *sim = nullptr;
-    MainWindow *window = nullptr;
     SetFlagsDialog *dialog = nullptr;
-    ModalAnswerer *boxes = nullptr;
 };
 
 void TestSetFlagsDialog::initTestCase()
@@ -80,23 +76,15 @@ void TestSetFlagsDialog::initTestCase()
 
 void TestSetFlagsDialog::init()
 {
-    sim = new SimTerminal;
-    QVERIFY(sim->isOpen());
-    window = windowOn(sim->devicePath());
+    QVERIFY(openTerminal());
     dialog = openDialog();
     QVERIFY(dialog);
-    boxes = new ModalAnswerer;
 }
 
 void TestSetFlagsDialog::cleanup()
 {
-    delete boxes;
-    boxes = nullptr;
-    delete window;
-    window = nullptr;
+    closeTerminal();
     dialog = nullptr;
-    delete sim;
-    sim = nullptr;
 }
 
 void TestSetFlagsDialog::form()

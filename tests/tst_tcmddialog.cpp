@@ -42,7 +42,7 @@ QString hexDump(const QByteArray &bytes)
 
 } // namespace
 
-class TestTCmdDialog : public QObject
+class TestTCmdDialog : public TerminalTest
 {
     Q_OBJECT
 
@@ -80,12 +80,8 @@ private:
             texts << record.text;
         return texts;
     }
-    bool portIsFree() const { return ::portIsFree(sim->devicePath()); }
 
-    SimTerminal *sim = nullptr;
-    MainWindow *window = nullptr;
     TCmdDialog *dialog = nullptr;
-    ModalAnswerer *boxes = nullptr;
 };
 
 void TestTCmdDialog::initTestCase()
@@ -95,24 +91,16 @@ void TestTCmdDialog::initTestCase()
 
 void TestTCmdDialog::init()
 {
-    sim = new SimTerminal;
-    QVERIFY(sim->isOpen());
-    window = windowOn(sim->devicePath());
+    QVERIFY(openTerminal());
     QVERIFY(QMetaObject::invokeMethod(window, "tcmd"));
     dialog = window->findChild<TCmdDialog *>();
     QVERIFY(dialog);
-    boxes = new ModalAnswerer;
 }
 
 void TestTCmdDialog::cleanup()
 {
-    delete boxes;
-    boxes = nullptr;
-    delete window;
-    window = nullptr;
+    closeTerminal();
     dialog = nullptr;
-    delete sim;
-    sim = nullptr;
 }
 
 void TestTCmdDialog::form()

@@ -2,6 +2,7 @@
 
 #include "mainwindow.h"
 #include "mserial.h"
+#include "simterminal.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -21,23 +22,6 @@ void usePrivateSettings()
     static QTemporaryDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-}
-
-MainWindow *windowOn(const QString &device)
-{
-    MainWindow *window = new MainWindow;
-    window->port.device = device;
-    window->port.baudRate = 115200;
-    return window;
-}
-
-bool portIsFree(const QString &device)
-{
-    MSerial probe;
-    if (!probe.open(QFile::encodeName(device).constData()))
-        return false;
-    probe.close();
-    return true;
 }
 
 namespace {
@@ -161,4 +145,33 @@ QList<ModalRecord> ModalAnswerer::records() const
 int ModalAnswerer::pending() const
 {
     return d->answers.size();
+}
+
+bool TerminalTest::openTerminal()
+{
+    sim = new SimTerminal;
+    window = new MainWindow;
+    window->port.device = sim->devicePath();
+    window->port.baudRate = 115200;
+    boxes = new ModalAnswerer;
+    return sim->isOpen();
+}
+
+void TerminalTest::closeTerminal()
+{
+    delete boxes;
+    boxes = nullptr;
+    delete window;
+    window = nullptr;
+    delete sim;
+    sim = nullptr;
+}
+
+bool TerminalTest::portIsFree() const
+{
+    MSerial probe;
+    if (!probe.open(QFile::encodeName(sim->devicePath()).constData()))
+        return false;
+    probe.close();
+    return true;
 }

@@ -10,14 +10,6 @@
 // reads or writes a user's settings. Call before the first QSettings is made.
 void usePrivateSettings();
 
-class MainWindow;
-
-// A new main window whose port is device, at 115200 baud.
-MainWindow *windowOn(const QString &device);
-
-// True when the port can be opened, so nothing holds it.
-bool portIsFree(const QString &device);
-
 // What a modal box said when ModalAnswerer answered it.
 struct ModalRecord
 {
@@ -49,6 +41,29 @@ public:
 private:
     struct Private;
     Private *d;
+};
+
+class MainWindow;
+class SimTerminal;
+
+// The fixture of the tests that drive the window against the simulated
+// terminal: a terminal, a main window whose port it is (115200 baud) and an
+// answerer for the boxes. Call openTerminal in init, closeTerminal in cleanup.
+class TerminalTest : public QObject
+{
+    Q_OBJECT
+
+protected:
+    bool openTerminal();
+    void closeTerminal();
+    // True when the port can be opened, so nothing holds it.
+    bool portIsFree() const;
+
+    SimTerminal *sim = nullptr;
+    MainWindow *window = nullptr;
+    // Answers every box; one that no answer was queued for is refused, so a
+    // stray box fails the test instead of blocking it.
+    ModalAnswerer *boxes = nullptr;
 };
 
 #endif
