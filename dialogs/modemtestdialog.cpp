@@ -54,7 +54,7 @@ void ModemTestDialog::runTest(const QString &selector)
     link.count = 0;
     int syns = 0;
     int budget = 0;
-    bool inSynRun = false;
+    // Times the current run of SYN bytes; another byte ends the run.
     QElapsedTimer synRun;
     bool ok = false;
     for (;;) {
@@ -74,18 +74,16 @@ void ModemTestDialog::runTest(const QString &selector)
             if (budget > 0)
                 --budget;
             lcdSYN->display(++syns);
-            if (!inSynRun) {
-                inSynRun = true;
+            if (!synRun.isValid()) {
                 synRun.start();
-            }
-            if (synRun.hasExpired(link.synTimeoutMs)) {
+            } else if (synRun.hasExpired(link.synTimeoutMs)) {
                 link.error = ErrSyns;
                 window->showCommError(link.error);
                 break;
             }
         } else {
             ++link.count;
-            inSynRun = false;
+            synRun.invalidate();
         }
         QCoreApplication::processEvents();
         if (++budget >= ByteBudget) {
