@@ -349,6 +349,9 @@ void TestLink::synLimit_data()
     // The bound is one of time: thousands of SYN bytes in a short while pass.
     QTest::newRow("5000 SYN bytes, then the answer") << int(Fault::SynBefore) << 5000 << 60000 << true << 0;
     QTest::newRow("SYN bytes without end") << int(Fault::SynForever) << 0 << 300 << false << int(ErrSyns);
+    // Each answer byte ends a run: runs of 30 ms stay under a bound of 300 ms
+    // although the SYN bytes of the whole answer take far longer.
+    QTest::newRow("short SYN runs between answer bytes") << int(Fault::SynPaced) << 30 << 300 << true << 0;
 }
 
 void TestLink::synLimit()
