@@ -101,9 +101,9 @@ long long nowMs()
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-// The time count characters take on the line at the port's speed, with
-// start, data, parity and stop bits.
-long long wireTimeMs(int fd, long long count)
+// The time one character takes on the line at the port's speed, with start,
+// data, parity and stop bits, in microseconds (0 when the speed is unknown).
+long long charTimeUs(int fd)
 {
     termios t;
     if (tcgetattr(fd, &t) != 0)
@@ -114,7 +114,7 @@ long long wireTimeMs(int fd, long long count)
     const tcflag_t size = t.c_cflag & CSIZE;
     const int bits = 1 + (size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8)
                      + ((t.c_cflag & PARENB) ? 1 : 0) + ((t.c_cflag & CSTOPB) ? 2 : 1);
-    return (count * bits * 1000 + rate - 1) / rate;
+    return (bits * 1000000LL + rate - 1) / rate;
 }
 
 // Waits until the output queue is empty, as a write on the original platform
@@ -122,7 +122,8 @@ long long wireTimeMs(int fd, long long count)
 // margin, so flow control held off cannot keep it waiting.
 void drainOutput(int fd, DWORD count)
 {
-    const long long deadline = nowMs() + wireTimeMs(fd, count) + DrainMarginMs;
+    const long long perChar = charTimeUs(fd);
+    const long long deadline = nowMs() + (count * perChar + 999) / 1000 + DrainMarginMs;
     for (;;) {
         int queued = 0;
         if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
@@ -130,7 +131,7 @@ void drainOutput(int fd, DWORD count)
         const long long left = deadline - nowMs();
         if (left <= 0)
             return;
-        const long long wait = std::min(left, std::max(1LL, wireTimeMs(fd, queued)));
+        const long long wait = std::min(left, std::max(1LL, (queued * perChar + 999) / 1000));
         const timespec ts = {static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000) * 1000000};
         nanosleep(&ts, nullptr);
     }
