@@ -193,22 +193,12 @@ void TestReadMemDialog::fullDump()
 void TestReadMemDialog::chooseFile()
 {
     // The dialog lists every file; its answer replaces the name, a cancel keeps it.
-    QStringList filters;
-    QString caption;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        if (QFileDialog *files = dialog->findChild<QFileDialog *>()) {
-            if (files->isVisible() && caption.isEmpty()) {
-                caption = files->windowTitle();
-                filters = files->nameFilters();
-            }
-        }
-    });
-    poll.start(1);
     boxes->answerFile(target);
     QTest::mouseClick(dialog->btnFile, Qt::LeftButton);
-    QCOMPARE(caption, QString("Save As.."));
-    QCOMPARE(filters, QStringList() << "Binary files (*)");
+    QCOMPARE(boxes->records().size(), 1);
+    QCOMPARE(boxes->records()[0].className, QString("QFileDialog"));
+    QCOMPARE(boxes->records()[0].title, QString("Save As.."));
+    QCOMPARE(boxes->records()[0].nameFilters, QStringList() << "Binary files (*)");
     QCOMPARE(dialog->leFileName->text(), target);
 
     boxes->answerFile(QString());

@@ -57,6 +57,8 @@ void ModalAnswerer::Private::poll()
     record.title = modal->windowTitle();
     if (QMessageBox *box = qobject_cast<QMessageBox *>(modal))
         record.text = box->text();
+    if (QFileDialog *files = qobject_cast<QFileDialog *>(modal))
+        record.nameFilters = files->nameFilters();
     records.append(record);
 
     // An unexpected box is refused rather than left to block the test.

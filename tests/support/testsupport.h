@@ -16,6 +16,7 @@ struct ModalRecord
     QString className;
     QString title;
     QString text;
+    QStringList nameFilters; // of a file dialog
 };
 
 // Answers the modal boxes and file dialogs that the code under test opens.
