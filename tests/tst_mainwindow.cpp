@@ -172,12 +172,16 @@ void TestMainWindow::actions()
     if (icon.isEmpty()) {
         QVERIFY(a->icon().isNull());
     } else {
-        // The very picture of the resource, not just some icon.
+        // The very picture of the resource, not just some icon. The pixmap
+        // holds premultiplied pixels, and the way back to straight alpha
+        // rounds differently with the processor's vector unit: compare both
+        // sides premultiplied.
         const QImage image(":/images/" + icon);
         QVERIFY(!image.isNull());
         QCOMPARE(a->icon().availableSizes(), QList<QSize>({image.size()}));
-        QCOMPARE(a->icon().pixmap(image.size()).toImage().convertToFormat(QImage::Format_ARGB32),
-                 image.convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(a->icon().pixmap(image.size()).toImage().convertToFormat(
+                     QImage::Format_ARGB32_Premultiplied),
+                 image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 }
 
