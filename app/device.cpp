@@ -13,6 +13,8 @@
 
 bool MainWindow::openPort(WSerial *link)
 {
+    if (closed)
+        return false;
     const QByteArray path = QFile::encodeName("\\\\.\\" + port.device);
     if (!link->open(path.constData())) {
         QMessageBox::critical(this, tr("Error"),
@@ -26,6 +28,7 @@ bool MainWindow::openPort(WSerial *link)
         link->close();
         return false;
     }
+    connect(this, SIGNAL(closing()), link, SLOT(cancel()), Qt::UniqueConnection);
     return true;
 }
 
@@ -37,6 +40,9 @@ bool MainWindow::closePort(WSerial *link)
 
 void MainWindow::showCommError(int error)
 {
+    // An operation ended by the window's closing reports nothing.
+    if (closed)
+        return;
     QString text;
     switch (error) {
     case ErrSyns:
@@ -60,6 +66,8 @@ bool MainWindow::checkResult(WSerial *link)
     const int code = link->resultCode();
     if (code == 0)
         return true;
+    if (closed)
+        return false;
     const QString text = code >= 2 && code <= 6
             ? resultText.at(code)
             : tr("Operation failed.\nError code:0x%1").arg(code, 2, 16, QLatin1Char('0'));
@@ -135,6 +143,8 @@ void MainWindow::read()
         if (paramTable[i].flags & ParamHidden)
             continue;
         delay(100);
+        if (closed)
+            break;
         if (!link.transact(CmdParam, QString("R%1").arg(i + 1))) {
             showCommError(link.error);
             break;
@@ -149,7 +159,7 @@ void MainWindow::read()
         }
         progress.setValue(i);
         QApplication::processEvents();
-        if (progress.wasCanceled())
+        if (progress.wasCanceled() || closed)
             break;
     }
     closePort(&link);
@@ -176,6 +186,8 @@ void MainWindow::prog()
         if (paramTable[i].flags & (ParamReadOnly | ParamHidden))
             continue;
         delay(100);
+        if (closed)
+            break;
         if (!link.transact(CmdParam, QString("P%1,%2").arg(QString::number(i + 1), valueToDevice(i)))) {
             showCommError(link.error);
             break;
@@ -185,7 +197,7 @@ void MainWindow::prog()
             setStatus(status, statusGreen, tr(" OK"));
         progress.setValue(i);
         QApplication::processEvents();
-        if (progress.wasCanceled())
+        if (progress.wasCanceled() || closed)
             break;
     }
     closePort(&link);

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -81,11 +82,20 @@ void MainWindow::saveAs()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    commitEdit();
-    if (!modified) {
+    if (closeAccepted()) {
         event->accept();
-        return;
+        endOperations();
+    } else {
+        event->ignore();
     }
+}
+
+// The closing question for a modified document; false keeps the window open.
+bool MainWindow::closeAccepted()
+{
+    commitEdit();
+    if (!modified)
+        return true;
 
     QMessageBox box(QMessageBox::Information, tr("Kelvara"),
                     tr("Do you want to save the changes to the document?"), QMessageBox::NoButton,
@@ -101,14 +111,22 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (box.clickedButton() == yes) {
         save();
         // A cancelled or failed save keeps the window, and the changes, open.
-        if (modified)
-            event->ignore();
-        else
-            event->accept();
-    } else if (box.clickedButton() == no) {
-        event->accept();
-    } else {
-        event->ignore();
+        return !modified;
+    }
+    return box.clickedButton() == no;
+}
+
+// The window is going: every device operation still running ends now, its
+// transaction through the link's cancel, and no port is opened any more, so
+// the event loop is reached, and the process ends, with the port closed.
+void MainWindow::endOperations()
+{
+    closed = true;
+    emit closing();
+    const QList<QDialog *> dialogs = findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QDialog *dialog : dialogs) {
+        if (dialog->isVisible())
+            dialog->reject();
     }
 }
 

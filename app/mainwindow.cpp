@@ -19,7 +19,7 @@
 #include <QToolBar>
 
 MainWindow::MainWindow()
-    : QMainWindow(nullptr), modified(false)
+    : QMainWindow(nullptr), modified(false), closed(false)
 {
     createTable();
     readSettings();

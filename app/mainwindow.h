@@ -61,6 +61,12 @@ public:
 
     bool isModified() const { return modified; }
     QString currentFile() const { return curFile; }
+    // True once the window's close was accepted: operations end, no port opens.
+    bool isClosed() const { return closed; }
+
+signals:
+    // The window's close was accepted: every link with an open port cancels.
+    void closing();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -91,6 +97,8 @@ private:
     void createStatusBar();
     void readSettings();
     void commitEdit();
+    bool closeAccepted();
+    void endOperations();
 
     QAction *newAct;
     QAction *openAct;
@@ -120,6 +128,7 @@ private:
     QLabel *passwordLabel;
     QLineEdit *passwordEdit;
     bool modified;
+    bool closed;
 };
 
 #endif

@@ -36,6 +36,8 @@ void ChangePassDialog::on_btnOK_clicked()
 
     if (!window->openPort(&link))
         return;
+    // Closing the dialog ends the running transaction.
+    connect(this, SIGNAL(rejected()), &link, SLOT(cancel()));
     if (!current.isEmpty()) {
         if (!link.transact(CmdLogin, current)) {
             window->showCommError(link.error);

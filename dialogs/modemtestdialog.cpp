@@ -45,6 +45,8 @@ void ModemTestDialog::runTest(const QString &selector)
         link.synTimeoutMs = synTimeoutMs;
     if (!window->openPort(&link))
         return;
+    // Closing the dialog, or the window, ends the test.
+    connect(this, SIGNAL(rejected()), &link, SLOT(cancel()));
     leModemStatus->clear();
     lcdSYN->display(0);
 
@@ -86,6 +88,11 @@ void ModemTestDialog::runTest(const QString &selector)
             synRun.invalidate();
         }
         QCoreApplication::processEvents();
+        if (link.cancelled) {
+            link.error = ErrTimeout;
+            window->showCommError(link.error);
+            break;
+        }
         if (++budget >= ByteBudget) {
             ok = window->checkResult(&link);
             break;

@@ -37,6 +37,8 @@ ReadMemDialog::ReadMemDialog(QWidget *parent)
     comboMemType->addItems(QStringList() << "Program (ROM)" << "Data (RAM)" << "Command File");
     btnCancel->setEnabled(false);
     connect(this, SIGNAL(setValue(int)), prgRead, SLOT(setValue(int)));
+    // Closing the dialog stops a running read as Cancel does.
+    connect(this, &QDialog::rejected, this, &ReadMemDialog::on_btnCancel_clicked);
 }
 
 void ReadMemDialog::on_btnFile_clicked()

@@ -46,6 +46,8 @@ void SetFlagsDialog::on_btnRead_clicked()
     WSerial link;
     if (!window->openPort(&link))
         return;
+    // Closing the dialog ends the running transaction.
+    connect(this, SIGNAL(rejected()), &link, SLOT(cancel()));
     if (!link.transact(CmdParam, QString("R%1").arg(FlagsParam))) {
         window->showCommError(link.error);
         link.close();
@@ -80,6 +82,8 @@ void SetFlagsDialog::on_btnWrite_clicked()
     WSerial link;
     if (!window->openPort(&link))
         return;
+    // Closing the dialog ends the running transaction.
+    connect(this, SIGNAL(rejected()), &link, SLOT(cancel()));
 
     uint word = 0;
     for (int bit = 0; bit < 32; ++bit) {

@@ -13,6 +13,8 @@ TCmdDialog::TCmdDialog(QWidget *parent)
     serial = new WSerial;
     connect(serial, SIGNAL(synCount(int)), this, SLOT(synCount(int)));
     connect(this, SIGNAL(cancel()), serial, SLOT(cancel()));
+    // Closing the dialog ends a running command as Cancel does.
+    connect(this, SIGNAL(rejected()), serial, SLOT(cancel()));
 }
 
 TCmdDialog::~TCmdDialog()

@@ -166,6 +166,11 @@ bool WSerial::transact(unsigned char command, const QString &data)
         if ((complete || budget >= ByteBudget) && checkAnswer())
             return true;
         delay(100);
+        // Cancelled during the pause: no further attempt.
+        if (cancelled) {
+            error = ErrTimeout;
+            return false;
+        }
     }
     return false;
 }
