@@ -190,7 +190,10 @@ void TestClosing::windowCloseEndsOperation()
         poll.start(20);
         start(operation);
     });
-    QTimer::singleShot(HeldUpMs, qApp, [] { QCoreApplication::exit(1); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(HeldUpMs);
     const int code = QCoreApplication::exec();
     poll.stop();
 
