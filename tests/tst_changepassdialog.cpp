@@ -143,10 +143,10 @@ void TestChangePassDialog::localChecks_data()
     // CP1251 would store each of these characters as "?".
     const QString chinese = QString::fromUtf8("密码");
     QTest::newRow("Chinese") << chinese << chinese << unstorable;
-    QTest::newRow("one Latin letter CP1251 lacks") << QString::fromUtf8("Müller") << QString::fromUtf8("Müller")
-                                                  << unstorable;
-    QTest::newRow("beyond 16 bits") << QString::fromUtf8("key🔑") << QString::fromUtf8("key🔑")
-                                    << unstorable;
+    const QString latin = QString::fromUtf8("Müller");
+    QTest::newRow("one Latin letter CP1251 lacks") << latin << latin << unstorable;
+    const QString key = QString::fromUtf8("key\U0001F511");
+    QTest::newRow("beyond 16 bits") << key << key << unstorable;
     QTest::newRow("repeat differs first") << chinese << QString::fromUtf8("密") << differ;
 }
 
@@ -222,8 +222,9 @@ void TestChangePassDialog::exchanges_data()
                                       << "new" << Data{"P25,new", "P25,new", "P25,new"}
                                       << Commands{param, param, param} << "Error" << "Communication error."
                                       << false << QByteArray();
-    QTest::newRow("question mark") << QByteArray() << NoFault << QByteArray() << "" << "a?b" << Data{"P25,a?b"}
-                                   << Commands{param} << "Kelvara" << changed << true << QByteArray("a?b");
+    QTest::newRow("question mark") << QByteArray() << NoFault << QByteArray() << "" << "a?b"
+                                   << Data{"P25,a?b"} << Commands{param} << "Kelvara" << changed << true
+                                   << QByteArray("a?b");
     // Both passwords travel as CP1251 bytes.
     QTest::newRow("CP1251 letters") << QByteArray("\xef\xe0\xf0\xee\xeb\xfc") << NoFault << QByteArray()
                                     << QString::fromUtf8("пароль") << QString::fromUtf8("Ключ№7")

@@ -235,7 +235,9 @@ void TestDataFile::readerRules_data()
         const QByteArray end = "-->" + tail;
         return start + QByteArray(size - start.size() - end.size(), ' ') + end;
     };
-    auto value = [&](const QByteArray &text) { return file("<PARAM Number=\"7\" Value=\"" + text + "\"/>"); };
+    auto value = [&](const QByteArray &text) {
+        return file("<PARAM Number=\"7\" Value=\"" + text + "\"/>");
+    };
     QTest::newRow("file of 1 MiB") << sized(maxFile) << true << 7 << "x";
     QTest::newRow("value of 1000 characters") << value(QByteArray(maxValue, 'v')) << true << 7
                                               << QString(maxValue, 'v');
@@ -243,7 +245,8 @@ void TestDataFile::readerRules_data()
     QTest::newRow("value of 1000 references") << value(QByteArray("&amp;").repeated(maxValue)) << true << 7
                                               << QString(maxValue, '&');
     QTest::newRow("value of 1000 Cyrillic letters")
-        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Param_Elements><PARAM Number=\"7\" Value=\"")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Param_Elements>"
+                      "<PARAM Number=\"7\" Value=\"")
                + QString(maxValue, QChar(0x0416)).toUtf8() + "\"/></Param_Elements>"
         << true << 7 << QString(maxValue, QChar(0x0416));
     QTest::newRow("file of 1 MiB and one byte") << sized(maxFile + 1) << false << -1 << "";
