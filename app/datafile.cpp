@@ -86,8 +86,11 @@ bool MainWindow::saveXml(const QString &fileName)
 // A data file holds 30 short lines with three attributes each and no entity
 // declarations. Anything else is refused before the DOM reader sees it: that
 // reader recurses once per level, expands entities without bound and slows
-// down badly on long attribute lists.
-static const qint64 MaxDataFileSize = 16 * 1024 * 1024;
+// down badly on long attribute lists. A real file is under 2 KB, and a value
+// the terminal can hold fits in one frame; a longer one would only slow the
+// table down.
+static const qint64 MaxDataFileSize = 1024 * 1024;
+static const int MaxValueLength = 1000;
 static const int MaxNesting = 64;
 static const int MaxAttributes = 64;
 
@@ -166,11 +169,13 @@ bool MainWindow::loadXml(const QString &fileName)
     if (!QFileInfo(fileName).isFile())
         return false;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxDataFileSize)
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
+    // Files in /proc report the size 0 whatever they hold, so the size is
+    // what can be read, and no more than one byte beyond the cap is.
+    const QByteArray bytes = file.read(MaxDataFileSize + 1);
     file.close();
-    if (!plainXml(bytes))
+    if (bytes.size() > MaxDataFileSize || !plainXml(bytes))
         return false;
     // Decoded by the encoding that the file's declaration names.
     QDomDocument doc;
@@ -180,6 +185,11 @@ bool MainWindow::loadXml(const QString &fileName)
     const QDomElement root = doc.documentElement();
     if (root.tagName() != "Param_Elements")
         return false;
+    for (QDomElement e = root.firstChildElement("PARAM"); !e.isNull();
+         e = e.nextSiblingElement("PARAM")) {
+        if (e.attribute("Value").size() > MaxValueLength)
+            return false;
+    }
 
     // The table is touched only once the file has been read.
     clearValues();

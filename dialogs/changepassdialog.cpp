@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "cp1251.h"
 #include "mainwindow.h"
 #include "wserial.h"
 
@@ -31,6 +32,12 @@ void ChangePassDialog::on_btnOK_clicked()
     }
     if (password != repeat) {
         QMessageBox::critical(this, tr("Kelvara"), tr("New Password is not repeated correctly."));
+        return;
+    }
+    // The terminal keeps CP1251, which would turn any other character into "?".
+    if (fromCp1251(toCp1251(password)) != password) {
+        QMessageBox::critical(this, tr("Kelvara"),
+                              tr("New Password may only hold characters the terminal can store."));
         return;
     }
 

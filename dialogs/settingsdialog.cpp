@@ -1,5 +1,6 @@
 #include "settingsdialog.h"
 
+#include <QMessageBox>
 #include <QSettings>
 
 #include "mainwindow.h"
@@ -58,6 +59,11 @@ void SettingsDialog::on_buttonOK_clicked()
     settings.setValue("Comm/Parity", int(port.parity));
     settings.setValue("Comm/FlowCtrl", int(port.flowControl));
     settings.sync();
+    // The choice holds for this run either way. A format error only means a
+    // malformed file, which sync has written anew.
+    if (settings.status() == QSettings::AccessError)
+        QMessageBox::critical(this, tr("Error"),
+                              tr("Could not write the settings to %1.").arg(settings.fileName()));
 
     accept();
 }

@@ -133,12 +133,21 @@ void TestChangePassDialog::localChecks_data()
     QTest::addColumn<QString>("text");
 
     const QString empty = "New Password is empty.", differ = "New Password is not repeated correctly.";
+    const QString unstorable = "New Password may only hold characters the terminal can store.";
     QTest::newRow("empty") << "" << "" << empty;
     QTest::newRow("empty with a repeat") << "" << "secret" << empty;
     QTest::newRow("letter case") << "Secret" << "secret" << differ;
     QTest::newRow("trailing space") << "secret" << "secret " << differ;
     QTest::newRow("leading space") << " secret" << "secret" << differ;
     QTest::newRow("empty repeat") << "secret" << "" << differ;
+    // CP1251 would store each of these characters as "?".
+    const QString chinese = QString::fromUtf8("密码");
+    QTest::newRow("Chinese") << chinese << chinese << unstorable;
+    const QString latin = QString::fromUtf8("Müller");
+    QTest::newRow("one Latin letter CP1251 lacks") << latin << latin << unstorable;
+    const QString key = QString::fromUtf8("key\U0001F511");
+    QTest::newRow("beyond 16 bits") << key << key << unstorable;
+    QTest::newRow("repeat differs first") << chinese << QString::fromUtf8("密") << differ;
 }
 
 void TestChangePassDialog::localChecks()
@@ -213,6 +222,9 @@ void TestChangePassDialog::exchanges_data()
                                       << "new" << Data{"P25,new", "P25,new", "P25,new"}
                                       << Commands{param, param, param} << "Error" << "Communication error."
                                       << false << QByteArray();
+    QTest::newRow("question mark") << QByteArray() << NoFault << QByteArray() << "" << "a?b"
+                                   << Data{"P25,a?b"} << Commands{param} << "Kelvara" << changed << true
+                                   << QByteArray("a?b");
     // Both passwords travel as CP1251 bytes.
     QTest::newRow("CP1251 letters") << QByteArray("\xef\xe0\xf0\xee\xeb\xfc") << NoFault << QByteArray()
                                     << QString::fromUtf8("пароль") << QString::fromUtf8("Ключ№7")

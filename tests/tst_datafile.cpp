@@ -228,6 +228,36 @@ void TestDataFile::readerRules_data()
         << file("<PARAM Number=\"7\" Value=\"\xcf\xf0\xe8\xe2\xe5\xf2\"/>") << true << 7
         << QString::fromUtf8("Привет");
 
+    // The limits: a file of at most 1 MiB, a Value of at most 1000 characters.
+    const int maxFile = 1 << 20, maxValue = 1000;
+    auto sized = [&](int size) {
+        const QByteArray start = head + "<PARAM Number=\"7\" Value=\"x\"/><!--";
+        const QByteArray end = "-->" + tail;
+        return start + QByteArray(size - start.size() - end.size(), ' ') + end;
+    };
+    auto value = [&](const QByteArray &text) {
+        return file("<PARAM Number=\"7\" Value=\"" + text + "\"/>");
+    };
+    QTest::newRow("file of 1 MiB") << sized(maxFile) << true << 7 << "x";
+    QTest::newRow("value of 1000 characters") << value(QByteArray(maxValue, 'v')) << true << 7
+                                              << QString(maxValue, 'v');
+    // Counted in characters, not in the bytes that hold them.
+    QTest::newRow("value of 1000 references") << value(QByteArray("&amp;").repeated(maxValue)) << true << 7
+                                              << QString(maxValue, '&');
+    QTest::newRow("value of 1000 Cyrillic letters")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Param_Elements>"
+                      "<PARAM Number=\"7\" Value=\"")
+               + QString(maxValue, QChar(0x0416)).toUtf8() + "\"/></Param_Elements>"
+        << true << 7 << QString(maxValue, QChar(0x0416));
+    QTest::newRow("file of 1 MiB and one byte") << sized(maxFile + 1) << false << -1 << "";
+    QTest::newRow("value of 1001 characters") << value(QByteArray(maxValue + 1, 'v')) << false << -1 << "";
+    QTest::newRow("value of 1001 references") << value(QByteArray("&amp;").repeated(maxValue + 1)) << false
+                                              << -1 << "";
+    QTest::newRow("long value after a good row")
+        << file("<PARAM Number=\"4\" Value=\"ok\"/><PARAM Number=\"9\" Value=\""
+                + QByteArray(maxValue + 1, 'v') + "\"/>")
+        << false << -1 << "";
+
     QTest::newRow("root in lower case")
         << QByteArray("<param_elements><PARAM Number=\"7\" Value=\"x\"/></param_elements>") << false << -1
         << "";
@@ -284,6 +314,8 @@ void TestDataFile::unreadableFiles_data()
     QTest::newRow("200000 attributes") << "attributes:200000";
     QTest::newRow("65 attributes") << "attributes:65";
     QTest::newRow("65 deep") << "nested:65";
+    // Reports the size 0 and yields gigabytes.
+    QTest::newRow("link to /proc/self/pagemap") << "pagemap";
 }
 
 void TestDataFile::unreadableFiles()
@@ -325,6 +357,11 @@ void TestDataFile::unreadableFiles()
         const int n = kind.mid(7).toInt();
         writeFile(fileName, "<Param_Elements>" + QByteArray("<a>").repeated(n - 1)
                                 + QByteArray("</a>").repeated(n - 1) + "</Param_Elements>\n");
+    } else if (kind == "pagemap") {
+        if (!QFileInfo("/proc/self/pagemap").isReadable())
+            QSKIP("/proc/self/pagemap cannot be read here");
+        QVERIFY(QFile::link("/proc/self/pagemap", fileName));
+        QCOMPARE(QFileInfo(fileName).size(), qint64(0));
     } else if (kind == "huge") {
         const QByteArray line = "<PARAM Number=\"4\" Name=\"x\" Value=\"1\"/>\n";
         writeFile(fileName, "<Param_Elements>\n" + line.repeated((17 << 20) / line.size())

@@ -29,6 +29,8 @@ private slots:
     void presets();
     void cancelAndCloseStoreNothing_data();
     void cancelAndCloseStoreNothing();
+    void unwritableStore_data();
+    void unwritableStore();
 
 private:
     SettingsDialog *open(MainWindow &window)
@@ -334,6 +336,106 @@ void TestSettingsDialog::cancelAndCloseStoreNothing()
     QSettings settings;
     QCOMPARE(settings.allKeys(), QStringList() << "Comm/BaudRate");
     QCOMPARE(settings.value("Comm/BaudRate").toInt(), 14400);
+}
+
+namespace {
+
+// The icon of each message box, taken as it is shown.
+class BoxIcons : public QObject
+{
+public:
+    BoxIcons() { qApp->installEventFilter(this); }
+    ~BoxIcons() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (QMessageBox *box = qobject_cast<QMessageBox *>(object))
+                icons << box->icon();
+        }
+        return false;
+    }
+    QList<QMessageBox::Icon> icons;
+};
+
+// Puts the private store back whatever the test ends with.
+struct PrivateSettingsAgain
+{
+    ~PrivateSettingsAgain() { usePrivateSettings(); }
+};
+
+} // namespace
+
+void TestSettingsDialog::unwritableStore_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("stored");
+    // Both hold for root too, unlike a read-only folder.
+    QTest::newRow("folder below a file") << "file in path" << false;
+    QTest::newRow("settings file is a folder") << "folder" << false;
+    // A malformed file is only a format error: it is written anew.
+    QTest::newRow("malformed file") << "malformed" << true;
+}
+
+void TestSettingsDialog::unwritableStore()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, stored);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString base = dir.path();
+    const QString folder = "/Quendel Technology";
+    const QString name = folder + "/KelvaraApp.conf";
+    if (kind == "file in path") {
+        QFile file(dir.filePath("plain"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        base = dir.filePath("plain/config");
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(base + name));
+    }
+    PrivateSettingsAgain restore;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, base);
+    const QString fileName = base + name;
+    QCOMPARE(QSettings().fileName(), fileName);
+
+    MainWindow window;
+    SettingsDialog *dialog = open(window);
+    dialog->comboDevice->setEditText("/dev/ttyUSB1");
+    dialog->comboBaudRate->setCurrentText("19200");
+    dialog->comboParity->setCurrentIndex(1);
+    if (kind == "malformed") {
+        // Made after the window has read the store, so that OK reads it anew.
+        QVERIFY(QDir().mkpath(base + folder));
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Comm\nBaudRate=300\n\xff\xfe=\n");
+    }
+    ModalAnswerer boxes;
+    BoxIcons icons;
+    if (!stored)
+        boxes.answerButton(QMessageBox::Ok);
+
+    dialog->buttonOK->click();
+
+    if (stored) {
+        QVERIFY(boxes.records().isEmpty());
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.contains("Device=/dev/ttyUSB1\n") && text.contains("BaudRate=19200\n"),
+                 text.constData());
+    } else {
+        QCOMPARE(boxes.records().size(), 1);
+        QCOMPARE(boxes.records()[0].title, QString("Error"));
+        QCOMPARE(boxes.records()[0].text, "Could not write the settings to " + fileName + ".");
+        QCOMPARE(icons.icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
+    }
+    // The choice holds for this run all the same.
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(window.port.device, QString("/dev/ttyUSB1"));
+    QCOMPARE(window.port.baudRate, 19200);
+    QCOMPARE(int(window.port.parity), 1);
 }
 
 QTEST_MAIN(TestSettingsDialog)
