@@ -239,6 +239,8 @@ void TestReadMemDialog::fullDump_data()
 
     QTest::newRow("Program (ROM)") << 0 << program << "" << 524288;
     QTest::newRow("Program (ROM) with password") << 0 << program << "4711" << 524288;
+    QTest::newRow("password with blanks, sent as typed") << 0 << program << " 47 11 " << 524288;
+    QTest::newRow("password of blanks only") << 0 << program << "   " << 524288;
     QTest::newRow("Data (RAM)") << 1 << pattern(1024, 2) << "" << 65536;
     QTest::newRow("Command File") << 2 << pattern(300, 3) << "" << 1024;
     // No address limit: the read goes on past the bar's maximum until code 7.
@@ -259,8 +261,19 @@ void TestReadMemDialog::fullDump()
     dialog->leFileName->setText(target);
     dialog->lePass->setText(password);
     boxes->answerButton(QMessageBox::Ok);
+    // When each request was first seen here; the dialog serves events while it waits.
+    QElapsedTimer clock;
+    QList<qint64> seen;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        for (int n = sim->requests().size(); seen.size() < n;)
+            seen << clock.elapsed();
+    });
+    clock.start();
+    poll.start(1);
 
     read();
+    poll.stop();
 
     QCOMPARE(readFile(target), memory);
     const int blocks = (memory.size() + 31) / 32;
@@ -272,6 +285,12 @@ void TestReadMemDialog::fullDump()
     QCOMPARE(sim->requestData(), expected);
     QCOMPARE(int(sim->requestCommands().first()), int(password.isEmpty() ? CmdReadMemory : CmdLogin));
     QCOMPARE(int(sim->requestCommands().last()), int(CmdReadMemory));
+    // The pause of 100 ms before the first block: the login shows within its
+    // first tenth at the latest, the first block request only after it.
+    if (!password.isEmpty())
+        QVERIFY2(seen.size() >= 2 && seen[1] - seen[0] >= 80,
+                 qPrintable(QString("login and first block seen %1 ms apart")
+                                    .arg(seen.size() >= 2 ? seen[1] - seen[0] : -1)));
 
     QCOMPARE(boxTexts(), QStringList() << "Kelvara: File saved successfully.");
     QVERIFY(!dialog->isVisible());
@@ -303,7 +322,8 @@ void TestReadMemDialog::chooseFile()
 
 void TestReadMemDialog::outcomes_data()
 {
-    QTest::addColumn<QString>("fileName");   // "-": none; "": the target
+    QTest::addColumn<QString>("fileName");   // "-": none; "": the target; "/...": the target
+                                             // and this port; else this name in the folder
     QTest::addColumn<bool>("existing");      // the target holds "old contents" first
     QTest::addColumn<int>("question");       // answer to the overwrite question
     QTest::addColumn<QString>("password");   // typed; the terminal's is "right"
@@ -330,11 +350,20 @@ void TestReadMemDialog::outcomes_data()
             << QStringList{"Error: Invalid password."} << old << 1 << false;
     QTest::newRow("wrong password, no file") << "" << false << 0 << "wrong" << none << 0 << nothing << nothing
                                              << QStringList{"Error: Invalid password."} << missing << 1 << false;
+    QTest::newRow("password answered with code 2")
+            << "" << false << 0 << "right" << int(Fault::ResultCode) << 2 << QByteArray("right") << nothing
+            << QStringList{"Error: Invalid password."} << missing << 1 << false;
+    QTest::newRow("password answered without status (255)")
+            << "" << false << 0 << "right" << int(Fault::Raw) << 0 << QByteArray("right")
+            << SimTerminal::answerFrame(0x20, CmdLogin, "", 0).replace('\x04', '.')
+            << QStringList{"Error: Invalid password."} << missing << 1 << false;
     QTest::newRow("password unanswered") << "" << true << yes << "right" << int(Fault::Silent) << 0
                                          << QByteArray("right") << nothing
                                          << QStringList{"Error: Communication error."} << old << 3 << false;
     QTest::newRow("existing, Yes, right password") << "" << true << yes << "right" << none << 0 << nothing
                                                    << nothing << QStringList{saved} << program << 65 << true;
+    QTest::newRow("name ending in a blank") << "dump " << true << yes << "" << none << 0 << nothing << nothing
+                                            << QStringList{saved} << program << 64 << true;
     QTest::newRow("another address") << "" << false << 0 << "" << int(Fault::OtherAddress) << 32
                                      << address(3) << nothing << QStringList{bad} << program.left(96) << 4
                                      << false;
@@ -429,6 +458,8 @@ void TestReadMemDialog::outcomes()
     }
     if (fileName.startsWith('/'))
         window->port.device = fileName;
+    else if (fileName != "-" && !fileName.isEmpty())
+        target = dir->filePath(fileName);
     dialog->leFileName->setText(fileName == "-" ? QString() : target);
     if (existing) {
         QFile old(target);
@@ -588,38 +619,49 @@ void TestReadMemDialog::cancelAfterCurrentBlock()
     const QByteArray large = pattern(65536, 9);
     sim->setMemory('P', large);
     dialog->leFileName->setText(target);
-    bool busyWhileReading = true;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        if (sim->requests().size() >= 10 && !dialog->cancelled) {
-            busyWhileReading = !dialog->btnRead->isEnabled() && !dialog->comboMemType->isEnabled()
-                    && !dialog->leFileName->isEnabled() && !dialog->btnFile->isEnabled()
-                    && dialog->btnCancel->isEnabled() && dialog->lePass->isEnabled();
-            QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
-        }
-    });
-    poll.start(1);
+    bool busyWhileReading = false;
+    // Cancel is pressed in the events that the dialog serves after writing the
+    // tenth block, before it looks at the flag: the read ends right there.
+    const QMetaObject::Connection press = connect(dialog, &ReadMemDialog::setValue, this, [&](int value) {
+        if (value != 10 * 32)
+            return;
+        busyWhileReading = !dialog->btnRead->isEnabled() && !dialog->comboMemType->isEnabled()
+                && !dialog->leFileName->isEnabled() && !dialog->btnFile->isEnabled()
+                && dialog->btnCancel->isEnabled() && dialog->lePass->isEnabled();
+        QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+    }, Qt::QueuedConnection);
     read();
-    poll.stop();
+    disconnect(press);
 
     QVERIFY(busyWhileReading);
     QVERIFY(boxes->records().isEmpty());
     const QByteArray kept = readFile(target);
     const int blocks = sim->requests().size();
-    QVERIFY(blocks >= 10 && blocks < 2048);
+    QCOMPARE(blocks, 10);
     QCOMPARE(kept, large.left(blocks * 32));
     QCOMPARE(dialog->prgRead->value(), blocks * 32);
     QVERIFY(dialog->isVisible());
     QVERIFY(idle());
     QVERIFY(portIsFree());
 
-    // The dialog reads again at once.
+    // The dialog reads again at once. The bar keeps its value until the first
+    // block, whose answer comes slowly enough to look at the bar meanwhile.
     sim->clearRequests();
+    sim->addFault({Fault::SynPaced, 1, address(0), 1});
     boxes->answerButton(QMessageBox::Yes);
     boxes->answerButton(QMessageBox::Ok);
+    QList<int> barAtFirstBlock;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (barAtFirstBlock.isEmpty() && sim->requests().size() == 1)
+            barAtFirstBlock << dialog->prgRead->value();
+    });
+    watch.start(1);
     read();
+    watch.stop();
     QCOMPARE(readFile(target), large);
     QCOMPARE(sim->requests().size(), 2049);
+    QCOMPARE(barAtFirstBlock, QList<int>{blocks * 32});
     QVERIFY(!dialog->isVisible());
 }
 
