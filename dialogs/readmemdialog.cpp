@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include "cp1251.h"
@@ -26,6 +27,20 @@ int memorySize(char letter)
     default:
         return 524288;
     }
+}
+
+// The value of a hexadecimal digit (0-9, A-F, a-f), or -1: unlike toUInt,
+// no blank and no sign passes.
+int hexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
 }
 
 } // namespace
@@ -78,8 +93,15 @@ void ReadMemDialog::on_btnRead_clicked()
         return;
     }
     file.setFileName(fileName);
-    if (file.open(QIODevice::ReadOnly)) {
-        file.close();
+    // Decided by the name alone: nothing is opened here (a FIFO's open would
+    // wait for a writer), and a file that may be written but not read is asked
+    // about too.
+    const QFileInfo existing(fileName);
+    if (existing.exists()) {
+        if (!existing.isFile()) {
+            QMessageBox::critical(this, tr("Error"), tr("Failed to open file %1 for writing.").arg(fileName));
+            return;
+        }
         if (QMessageBox::question(this, tr("Kelvara"),
                                   tr("File %1 exists.\r\nOverwrite existing file?").arg(fileName),
                                   QMessageBox::Yes | QMessageBox::No)
@@ -180,10 +202,14 @@ bool ReadMemDialog::decodeBlock(const char *answer, int size, unsigned char *blo
         digits.remove(0, 2);
         if (pair.isEmpty())
             break;
-        const uint value = pair.toUInt(&ok, 16);
-        if (!ok)
-            return false;
-        block[n++] = static_cast<unsigned char>(value & 0xFF);
+        int value = 0;
+        for (const QChar digit : pair) {
+            const int d = hexDigit(digit);
+            if (d < 0)
+                return false;
+            value = value * 16 + d;
+        }
+        block[n++] = static_cast<unsigned char>(value);
     }
     *count = n;
     return true;

@@ -2,12 +2,27 @@
 
 #include <QtTest>
 
+#include <QDir>
 #include <QFileDialog>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/securebits.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "mainwindow.h"
 #include "readmemdialog.h"
@@ -41,6 +56,82 @@ QByteArray readFile(const QString &name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// Takes from this thread, for its lifetime, the capabilities that read and
+// write files whatever their mode, so that mode bits hold for root too; where
+// it may, also for access(), which otherwise checks with all of root's.
+class FileModesHold
+{
+public:
+    FileModesHold()
+    {
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        header.pid = 0;
+        if (syscall(SYS_capget, &header, saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        secureBits = prctl(PR_GET_SECUREBITS);
+        if (secureBits >= 0 && prctl(PR_SET_SECUREBITS, secureBits | SECBIT_NO_SETUID_FIXUP) != 0)
+            secureBits = -1;
+        active = syscall(SYS_capset, &header, reduced) == 0;
+    }
+    ~FileModesHold()
+    {
+        if (active)
+            syscall(SYS_capset, &header, saved);
+        if (secureBits >= 0)
+            prctl(PR_SET_SECUREBITS, secureBits);
+    }
+
+private:
+    __user_cap_header_struct header;
+    __user_cap_data_struct saved[2] = {};
+    int secureBits = -1;
+    bool active = false;
+};
+
+// Opens a FIFO from the other side if the test still waits for the read after
+// ten seconds, so that an open of it that waits for a writer returns and the
+// test fails instead of hanging.
+class FifoRelease
+{
+public:
+    // An empty path: nothing to release.
+    explicit FifoRelease(const QByteArray &path)
+        : worker([this, path] {
+              std::unique_lock<std::mutex> hold(lock);
+              if (!path.isEmpty() && !finished.wait_for(hold, std::chrono::seconds(10), [this] { return done; }))
+                  fd = ::open(path.constData(), O_RDWR | O_NONBLOCK);
+          })
+    {
+    }
+    // True when the FIFO had to be opened. Ends the wait.
+    bool released()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            done = true;
+        }
+        finished.notify_all();
+        if (worker.joinable())
+            worker.join();
+        return fd >= 0;
+    }
+    ~FifoRelease()
+    {
+        released();
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    int fd = -1;
+    std::thread worker;
+};
+
 } // namespace
 
 class TestReadMemDialog : public TerminalTest
@@ -58,6 +149,8 @@ private slots:
     void chooseFile();
     void outcomes_data();
     void outcomes();
+    void existingTarget_data();
+    void existingTarget();
     void writeErrorKeepsWhatWasWritten();
     void cancelAfterCurrentBlock();
 
@@ -146,6 +239,8 @@ void TestReadMemDialog::fullDump_data()
 
     QTest::newRow("Program (ROM)") << 0 << program << "" << 524288;
     QTest::newRow("Program (ROM) with password") << 0 << program << "4711" << 524288;
+    QTest::newRow("password with blanks, sent as typed") << 0 << program << " 47 11 " << 524288;
+    QTest::newRow("password of blanks only") << 0 << program << "   " << 524288;
     QTest::newRow("Data (RAM)") << 1 << pattern(1024, 2) << "" << 65536;
     QTest::newRow("Command File") << 2 << pattern(300, 3) << "" << 1024;
     // No address limit: the read goes on past the bar's maximum until code 7.
@@ -166,8 +261,19 @@ void TestReadMemDialog::fullDump()
     dialog->leFileName->setText(target);
     dialog->lePass->setText(password);
     boxes->answerButton(QMessageBox::Ok);
+    // When each request was first seen here; the dialog serves events while it waits.
+    QElapsedTimer clock;
+    QList<qint64> seen;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        for (int n = sim->requests().size(); seen.size() < n;)
+            seen << clock.elapsed();
+    });
+    clock.start();
+    poll.start(1);
 
     read();
+    poll.stop();
 
     QCOMPARE(readFile(target), memory);
     const int blocks = (memory.size() + 31) / 32;
@@ -179,6 +285,12 @@ void TestReadMemDialog::fullDump()
     QCOMPARE(sim->requestData(), expected);
     QCOMPARE(int(sim->requestCommands().first()), int(password.isEmpty() ? CmdReadMemory : CmdLogin));
     QCOMPARE(int(sim->requestCommands().last()), int(CmdReadMemory));
+    // The pause of 100 ms before the first block: the login shows within its
+    // first tenth at the latest, the first block request only after it.
+    if (!password.isEmpty())
+        QVERIFY2(seen.size() >= 2 && seen[1] - seen[0] >= 80,
+                 qPrintable(QString("login and first block seen %1 ms apart")
+                                    .arg(seen.size() >= 2 ? seen[1] - seen[0] : -1)));
 
     QCOMPARE(boxTexts(), QStringList() << "Kelvara: File saved successfully.");
     QVERIFY(!dialog->isVisible());
@@ -210,7 +322,8 @@ void TestReadMemDialog::chooseFile()
 
 void TestReadMemDialog::outcomes_data()
 {
-    QTest::addColumn<QString>("fileName");   // "-": none; "": the target
+    QTest::addColumn<QString>("fileName");   // "-": none; "": the target; "/...": the target
+                                             // and this port; else this name in the folder
     QTest::addColumn<bool>("existing");      // the target holds "old contents" first
     QTest::addColumn<int>("question");       // answer to the overwrite question
     QTest::addColumn<QString>("password");   // typed; the terminal's is "right"
@@ -237,11 +350,20 @@ void TestReadMemDialog::outcomes_data()
             << QStringList{"Error: Invalid password."} << old << 1 << false;
     QTest::newRow("wrong password, no file") << "" << false << 0 << "wrong" << none << 0 << nothing << nothing
                                              << QStringList{"Error: Invalid password."} << missing << 1 << false;
+    QTest::newRow("password answered with code 2")
+            << "" << false << 0 << "right" << int(Fault::ResultCode) << 2 << QByteArray("right") << nothing
+            << QStringList{"Error: Invalid password."} << missing << 1 << false;
+    QTest::newRow("password answered without status (255)")
+            << "" << false << 0 << "right" << int(Fault::Raw) << 0 << QByteArray("right")
+            << SimTerminal::answerFrame(0x20, CmdLogin, "", 0).replace('\x04', '.')
+            << QStringList{"Error: Invalid password."} << missing << 1 << false;
     QTest::newRow("password unanswered") << "" << true << yes << "right" << int(Fault::Silent) << 0
                                          << QByteArray("right") << nothing
                                          << QStringList{"Error: Communication error."} << old << 3 << false;
     QTest::newRow("existing, Yes, right password") << "" << true << yes << "right" << none << 0 << nothing
                                                    << nothing << QStringList{saved} << program << 65 << true;
+    QTest::newRow("name ending in a blank") << "dump " << true << yes << "" << none << 0 << nothing << nothing
+                                            << QStringList{saved} << program << 64 << true;
     QTest::newRow("another address") << "" << false << 0 << "" << int(Fault::OtherAddress) << 32
                                      << address(3) << nothing << QStringList{bad} << program.left(96) << 4
                                      << false;
@@ -251,6 +373,16 @@ void TestReadMemDialog::outcomes_data()
                                         << 64 << true;
     QTest::newRow("bad digit") << "" << false << 0 << "" << int(Fault::BadDigit) << 5 << address(2) << nothing
                                << QStringList{bad} << program.left(64) << 3 << false;
+    // A byte is two hexadecimal digits, or one at the end: no blank, no sign.
+    QTest::newRow("blank after a digit") << "" << false << 0 << "" << int(Fault::Raw) << 0 << address(2)
+                                         << SimTerminal::answerFrame(0x20, CmdReadMemory, "00000040,0 ", 0)
+                                         << QStringList{bad} << program.left(64) << 3 << false;
+    QTest::newRow("blank before a digit") << "" << false << 0 << "" << int(Fault::Raw) << 0 << address(2)
+                                          << SimTerminal::answerFrame(0x20, CmdReadMemory, "00000040,01 9", 0)
+                                          << QStringList{bad} << program.left(64) << 3 << false;
+    QTest::newRow("sign") << "" << false << 0 << "" << int(Fault::Raw) << 0 << address(2)
+                          << SimTerminal::answerFrame(0x20, CmdReadMemory, "00000040,+F", 0)
+                          << QStringList{bad} << program.left(64) << 3 << false;
     QTest::newRow("no comma") << "" << false << 0 << "" << int(Fault::Raw) << 0 << address(1)
                               << SimTerminal::answerFrame(0x20, CmdReadMemory, "00000020", 0) << QStringList{saved}
                               << program.left(32) + program.mid(64) << 64 << true;
@@ -326,6 +458,8 @@ void TestReadMemDialog::outcomes()
     }
     if (fileName.startsWith('/'))
         window->port.device = fileName;
+    else if (fileName != "-" && !fileName.isEmpty())
+        target = dir->filePath(fileName);
     dialog->leFileName->setText(fileName == "-" ? QString() : target);
     if (existing) {
         QFile old(target);
@@ -365,6 +499,97 @@ void TestReadMemDialog::outcomes()
     }
 }
 
+void TestReadMemDialog::existingTarget_data()
+{
+    QTest::addColumn<int>("kind");     // file type of the existing name
+    QTest::addColumn<int>("question"); // answer to the overwrite question; 0: no question
+
+    QTest::newRow("write-only file, No") << int(S_IFREG) << int(QMessageBox::No);
+    QTest::newRow("write-only file, Yes") << int(S_IFREG) << int(QMessageBox::Yes);
+    QTest::newRow("FIFO") << int(S_IFIFO) << 0;
+    QTest::newRow("socket") << int(S_IFSOCK) << 0;
+    QTest::newRow("device") << int(S_IFCHR) << 0;
+    QTest::newRow("folder") << int(S_IFDIR) << 0;
+}
+
+void TestReadMemDialog::existingTarget()
+{
+    // A file that may be written but not read is asked about; a name that is
+    // no regular file is refused before the port is opened, and never opened.
+    QFETCH(int, kind);
+    QFETCH(int, question);
+    if (kind == S_IFCHR)
+        target = "/dev/null";
+    const QByteArray path = QFile::encodeName(target);
+    int socketFd = -1;
+    const auto closeSocket = qScopeGuard([&] {
+        if (socketFd >= 0)
+            ::close(socketFd);
+    });
+    switch (kind) {
+    case S_IFREG: {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+        old.close();
+        QVERIFY(old.setPermissions(QFile::WriteOwner));
+        break;
+    }
+    case S_IFIFO:
+        QCOMPARE(mkfifo(path.constData(), 0600), 0);
+        break;
+    case S_IFSOCK: {
+        socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un name = {};
+        name.sun_family = AF_UNIX;
+        QVERIFY(socketFd >= 0 && path.size() < int(sizeof name.sun_path));
+        memcpy(name.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(bind(socketFd, reinterpret_cast<sockaddr *>(&name), sizeof name), 0);
+        break;
+    }
+    case S_IFDIR:
+        QVERIFY(QDir().mkdir(target));
+        break;
+    }
+    sim->setPassword("right");
+    dialog->lePass->setText("right");
+    dialog->leFileName->setText(target);
+    QStringList expected;
+    if (question) {
+        boxes->answerButton(static_cast<QMessageBox::StandardButton>(question));
+        expected << "Kelvara: File " + target + " exists.\r\nOverwrite existing file?";
+        if (question == QMessageBox::Yes) {
+            boxes->answerButton(QMessageBox::Ok);
+            expected << "Kelvara: File saved successfully.";
+        }
+    } else {
+        boxes->answerButton(QMessageBox::Ok);
+        expected << "Error: Failed to open file " + target + " for writing.";
+    }
+
+    {
+        FileModesHold modes;
+        if (kind == S_IFREG && QFile(target).open(QIODevice::ReadOnly))
+            QSKIP("Mode bits do not keep this user from reading a file of mode 0200.");
+        FifoRelease release(kind == S_IFIFO ? path : QByteArray());
+        read();
+        QVERIFY2(!release.released(), "The FIFO was opened, and the open waited for a writer.");
+    }
+
+    QCOMPARE(boxTexts(), expected);
+    QCOMPARE(sim->requests().size(), question == QMessageBox::Yes ? 1 + 64 : 0);
+    if (kind == S_IFREG) {
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(readFile(target), question == QMessageBox::Yes ? program : QByteArray("old contents"));
+    }
+    struct stat after;
+    QCOMPARE(stat(path.constData(), &after), 0);
+    QCOMPARE(int(after.st_mode & S_IFMT), kind);
+    QCOMPARE(dialog->isVisible(), question != QMessageBox::Yes);
+    QVERIFY(idle());
+    QVERIFY(portIsFree());
+}
+
 void TestReadMemDialog::writeErrorKeepsWhatWasWritten()
 {
     // Files may not grow beyond 100 bytes while the dump runs: the fourth
@@ -394,38 +619,49 @@ void TestReadMemDialog::cancelAfterCurrentBlock()
     const QByteArray large = pattern(65536, 9);
     sim->setMemory('P', large);
     dialog->leFileName->setText(target);
-    bool busyWhileReading = true;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        if (sim->requests().size() >= 10 && !dialog->cancelled) {
-            busyWhileReading = !dialog->btnRead->isEnabled() && !dialog->comboMemType->isEnabled()
-                    && !dialog->leFileName->isEnabled() && !dialog->btnFile->isEnabled()
-                    && dialog->btnCancel->isEnabled() && dialog->lePass->isEnabled();
-            QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
-        }
-    });
-    poll.start(1);
+    bool busyWhileReading = false;
+    // Cancel is pressed in the events that the dialog serves after writing the
+    // tenth block, before it looks at the flag: the read ends right there.
+    const QMetaObject::Connection press = connect(dialog, &ReadMemDialog::setValue, this, [&](int value) {
+        if (value != 10 * 32)
+            return;
+        busyWhileReading = !dialog->btnRead->isEnabled() && !dialog->comboMemType->isEnabled()
+                && !dialog->leFileName->isEnabled() && !dialog->btnFile->isEnabled()
+                && dialog->btnCancel->isEnabled() && dialog->lePass->isEnabled();
+        QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+    }, Qt::QueuedConnection);
     read();
-    poll.stop();
+    disconnect(press);
 
     QVERIFY(busyWhileReading);
     QVERIFY(boxes->records().isEmpty());
     const QByteArray kept = readFile(target);
     const int blocks = sim->requests().size();
-    QVERIFY(blocks >= 10 && blocks < 2048);
+    QCOMPARE(blocks, 10);
     QCOMPARE(kept, large.left(blocks * 32));
     QCOMPARE(dialog->prgRead->value(), blocks * 32);
     QVERIFY(dialog->isVisible());
     QVERIFY(idle());
     QVERIFY(portIsFree());
 
-    // The dialog reads again at once.
+    // The dialog reads again at once. The bar keeps its value until the first
+    // block, whose answer comes slowly enough to look at the bar meanwhile.
     sim->clearRequests();
+    sim->addFault({Fault::SynPaced, 1, address(0), 1});
     boxes->answerButton(QMessageBox::Yes);
     boxes->answerButton(QMessageBox::Ok);
+    QList<int> barAtFirstBlock;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (barAtFirstBlock.isEmpty() && sim->requests().size() == 1)
+            barAtFirstBlock << dialog->prgRead->value();
+    });
+    watch.start(1);
     read();
+    watch.stop();
     QCOMPARE(readFile(target), large);
     QCOMPARE(sim->requests().size(), 2049);
+    QCOMPARE(barAtFirstBlock, QList<int>{blocks * 32});
     QVERIFY(!dialog->isVisible());
 }
 
