@@ -1,7 +1,8 @@
 // Measures the tool against the simulated terminal on a pseudo-terminal:
 // start-up to the painted main window, the link's software cost, a full Read
-// beside its pauses, a memory dump beside its wire time, a silent terminal,
-// and the process's memory. Prints one labelled figure a line.
+// beside its pauses and beside the same pauses alone, a memory dump beside
+// its wire time, a silent terminal, and the process's memory. Prints one
+// labelled figure a line.
 //
 // Usage: kelvara-bench [--quick]   (--quick: a 64 KiB dump instead of 512 KiB)
 
@@ -205,6 +206,20 @@ bool benchRead(MainWindow *window)
     window->port.baudRate = 115200;
     BoxCloser boxes;
 
+    // One delay(100) before every row read.
+    int rows = 0;
+    for (const ParamDef &param : paramTable) {
+        if (!(param.flags & ParamHidden))
+            ++rows;
+    }
+
+    // The same pauses alone, to tell their own overshoot from the Read's.
+    QElapsedTimer pauses;
+    pauses.start();
+    for (int i = 0; i < rows; ++i)
+        delay(100);
+    const double pausesAloneMs = pauses.nsecsElapsed() / 1e6;
+
     QElapsedTimer wall;
     wall.start();
     const double cpu = threadCpuMs();
@@ -212,12 +227,6 @@ bool benchRead(MainWindow *window)
     const double wallMs = wall.nsecsElapsed() / 1e6;
     const double cpuMs = threadCpuMs() - cpu;
 
-    // One delay(100) before every row read.
-    int rows = 0;
-    for (const ParamDef &param : paramTable) {
-        if (!(param.flags & ParamHidden))
-            ++rows;
-    }
     int ok = 0;
     const QTableWidget *table = window->findChild<QTableWidget *>("table");
     for (int i = 0; table && i < table->rowCount(); ++i) {
@@ -235,6 +244,8 @@ bool benchRead(MainWindow *window)
     print("Read: wall", wallMs, "ms");
     print("Read: CPU (tool thread)", cpuMs, "ms");
     print("Read: wall / pauses", wallMs / pausesMs, "", 3);
+    print("Read: the same pauses alone, wall / pauses", pausesAloneMs / pausesMs, "", 3);
+    print("Read: wall beyond the pauses alone", wallMs - pausesAloneMs, "ms");
     return true;
 }
 
