@@ -178,6 +178,9 @@ void TestClosing::windowCloseEndsOperation()
             boxes->answerButtonText("No");
         sinceClose.start();
         QVERIFY(window->close());
+        // The window's own close closes the dialogs, before the event loop quits.
+        if (dialog)
+            QVERIFY(!dialog->isVisible());
     };
     afterNinthBlock = closeWindow;
     QTimer poll;
