@@ -58,13 +58,8 @@ void SetFlagsDialog::on_btnRead_clicked()
         return;
     }
 
-    // storeReadAnswer cuts the answer down to its data part. The word is
-    // taken only from an answer for parameter 26 whose value is a number.
-    QString answer = fromCp1251(link.buf);
-    bool ok = window->storeReadAnswer(answer)
-            && answer.section(',', 0, 0).toInt() == FlagsParam;
-    const uint word = ok ? paramTable[FlagsParam - 1].value.toUInt(&ok, 16) : 0;
-    if (!ok) {
+    uint word;
+    if (!readWord(link.buf, &word)) {
         QMessageBox::information(this, tr("Kelvara"), tr("Error reading flags"));
         link.close();
         return;
@@ -74,6 +69,17 @@ void SetFlagsDialog::on_btnRead_clicked()
     for (int bit = 0; bit < 32; ++bit)
         (this->*bitBoxes[bit])->setCheckState(word & (1u << bit) ? Qt::Checked : Qt::Unchecked);
     delay(1000);
+}
+
+bool SetFlagsDialog::readWord(const char *answer, uint *word)
+{
+    MainWindow *window = static_cast<MainWindow *>(parentWidget());
+    // storeReadAnswer cuts the answer down to its data part. The word is
+    // taken only from an answer for parameter 26 whose value is a number.
+    QString text = fromCp1251(answer);
+    bool ok = window->storeReadAnswer(text) && text.section(',', 0, 0).toInt() == FlagsParam;
+    *word = ok ? paramTable[FlagsParam - 1].value.toUInt(&ok, 16) : 0;
+    return ok;
 }
 
 void SetFlagsDialog::on_btnWrite_clicked()

@@ -13,6 +13,12 @@ class SetFlagsDialog : public QDialog, public Ui_SetFlagsDialog
 public:
     explicit SetFlagsDialog(QWidget *parent);
 
+    // Takes the flag word from the answer to a read of parameter 26 (the
+    // link's buffer) through the main window's parameter table. False when
+    // the answer is not one for parameter 26 or its value is no hexadecimal
+    // number of at most 32 bits.
+    bool readWord(const char *answer, uint *word);
+
 public slots:
     void on_btnClear_clicked();
     void on_btnRead_clicked();

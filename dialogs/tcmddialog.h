@@ -21,6 +21,11 @@ public:
     // after "0x"; anything else sends 0.
     static unsigned char commandByte(const QString &text);
 
+    // Fills the result fields from the answer in the link's buffer.
+    void showAnswer();
+
+    WSerial *serial;
+
 signals:
     void cancel();
 
@@ -32,9 +37,7 @@ public slots:
 
 private:
     void clearResults();
-    void showAnswer();
 
-    WSerial *serial;
     int synTotal;
 };
 
