@@ -256,6 +256,15 @@ void TestDelegates::otherColumnsPaintedAsUsual()
         }
         return found;
     };
+    // Text is smoothed as the font and its settings say, so its colour is
+    // found by hue: mostly green, not just the green it was drawn in.
+    auto greenInk = [&](int row, int column) {
+        for (QRgb rgb : colours(row, column)) {
+            if (qGreen(rgb) - qMax(qRed(rgb), qBlue(rgb)) >= 64)
+                return true;
+        }
+        return false;
+    };
     auto leftmostInk = [&](int row) {
         const QRect rect = table->visualItemRect(table->item(row, 1));
         for (int x = rect.left(); x <= rect.right(); ++x) {
@@ -268,17 +277,19 @@ void TestDelegates::otherColumnsPaintedAsUsual()
     };
     const QRgb grey = qRgb(245, 245, 245) & 0xffffff;
     const QRgb pink = qRgb(255, 200, 200) & 0xffffff;
-    const QRgb green = qRgb(0, 180, 0) & 0xffffff;
 
     QVERIFY(colours(3, 0).contains(grey));
-    QVERIFY(colours(3, 2).contains(green));
+    QVERIFY(greenInk(3, 2));
     QVERIFY(colours(4, 1).contains(pink));
     QVERIFY(!colours(3, 1).contains(pink));
 
-    const int width = table->columnWidth(1);
-    QVERIFY(leftmostInk(4) > width / 2);
+    // Right-aligned text starts in the right half of the room it leaves,
+    // left-aligned text in the left half.
+    const int room = table->columnWidth(1) - table->fontMetrics().horizontalAdvance("88888");
+    QVERIFY2(room > 0, "the text fits its cell");
+    QVERIFY(leftmostInk(4) > room / 2);
     const int left = leftmostInk(3);
-    QVERIFY(left >= 0 && left < width / 4);
+    QVERIFY(left >= 0 && left < room / 2);
 }
 
 QTEST_MAIN(TestDelegates)

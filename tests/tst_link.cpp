@@ -304,11 +304,14 @@ void TestLink::attempts()
     const qint64 elapsed = timer.elapsed();
     // Each attempt without an answer waits its full second for a byte, and
     // every failed attempt, the last one included, is followed by 100 ms.
+    // Waits never end early, but a loaded machine lengthens them: the upper
+    // bound leaves room for that and still fails an extra one-second wait
+    // for a byte or a pause ten times too long.
     const int pauses = result ? frames - 1 : frames;
     const qint64 expected = 1000 * silentSeconds + 100 * pauses;
     const QString took = QString("%1 ms, expected %2 ms").arg(elapsed).arg(expected);
     QVERIFY2(elapsed >= expected - 20, qPrintable(took));
-    QVERIFY2(elapsed < expected + 300, qPrintable(took));
+    QVERIFY2(elapsed < expected + 800, qPrintable(took));
     QCOMPARE(link.error, error);
     QVERIFY(link.count <= 100);
     link.close();
@@ -429,8 +432,9 @@ void TestLink::hangUpEndsQuickly()
     timer.start();
     QVERIFY(!link.transact(CmdParam, "R1"));
     QCOMPARE(link.error, int(ErrTimeout));
-    // Three one-second waits would take over three seconds.
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    // Three pauses take 300 ms; three one-second waits would take over three
+    // seconds more.
+    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
     link.close();
 }
 

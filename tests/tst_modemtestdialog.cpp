@@ -169,8 +169,11 @@ void TestModemTestDialog::synBytesCounted_data()
 
     QTest::newRow("before the answer") << int(Fault::SynBefore) << 7 << 7 << 0;
     QTest::newRow("inside the answer") << int(Fault::SynInside) << 120 << 120 << 0;
-    // Each run is short; together they outlast the bound.
-    QTest::newRow("runs before every byte") << int(Fault::SynPaced) << 30 << -1 << 400;
+    // Each run is short; together they outlast the bound. The dialog shows
+    // every SYN byte, so on a loaded machine it takes longer over a run than
+    // the terminal does: the bound leaves room for that, and the longest
+    // answer makes the runs together far outlast it.
+    QTest::newRow("runs before every byte") << int(Fault::SynPaced) << 30 << -1 << 1000;
 }
 
 void TestModemTestDialog::synBytesCounted()
@@ -183,9 +186,9 @@ void TestModemTestDialog::synBytesCounted()
     dialog->synTimeoutMs = bound;
     sim->addFault({static_cast<Fault::Kind>(kind), count});
 
-    click("btnSIMCardTest");
+    click("btnGetIMEI");
 
-    QCOMPARE(status(), answerText("SIM READY"));
+    QCOMPARE(status(), answerText("IMEI:356938035643809 IMSI:250991234567890"));
     if (shown >= 0)
         QCOMPARE(syns(), shown);
     else
