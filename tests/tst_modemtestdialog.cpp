@@ -3,9 +3,11 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLCDNumber>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "cp1251.h"
 #include "mainwindow.h"
@@ -136,8 +138,24 @@ void TestModemTestDialog::tests()
     QFETCH(QByteArray, selector);
     QFETCH(QByteArray, payload);
 
+    // Notes when the terminal has the request (so has answered it), and
+    // the last time after that the port was still held.
+    QElapsedTimer clock;
+    qint64 answered = -1, held = -1;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (answered < 0 && !sim->requests().isEmpty())
+            answered = clock.elapsed();
+        if (answered >= 0 && !portIsFree())
+            held = clock.elapsed();
+    });
+    watch.start(1);
+    clock.start();
     click(button);
+    watch.stop();
 
+    // The port stays held a while after the answer.
+    QVERIFY2(answered >= 0 && held - answered >= 80, qPrintable(QString("%1 %2").arg(answered).arg(held)));
     QCOMPARE(sim->requestCommands(), QList<uchar>() << uchar(CmdModemTest));
     QCOMPARE(sim->requestData(), QList<QByteArray>() << selector);
     // The whole frame, from 0x01 to 0x03.
@@ -195,6 +213,11 @@ void TestModemTestDialog::synBytesCounted()
         QVERIFY(syns() > 0);
     QCOMPARE(sim->requests().size(), 1);
     QVERIFY(boxes->records().isEmpty());
+
+    // The next test counts from 0.
+    sim->clearFaults();
+    click("btnSIMCardTest");
+    QCOMPARE(syns(), 0);
 }
 
 void TestModemTestDialog::failures_data()
@@ -253,7 +276,10 @@ void TestModemTestDialog::hundredBytesWithoutEnd()
     // 100 bytes with a status of result code 0 and no 0x03, then more.
     QByteArray answer = QByteArray("\x01\x30\x20\x98", 4) + "DATA" + '\x04' + QByteArray(6, '\x80');
     answer += QByteArray(100 - answer.size(), 'z');
-    sim->addFault({Fault::Raw, 0, QByteArray(), -1, answer + "MORE\x03"});
+    // More than the port takes in at once: the rest waits in the line until
+    // the purge after the test, and the next test must not read it.
+    const QByteArray more = "MORE" + QByteArray(2000, 'm') + '\x03';
+    sim->addFault({Fault::Raw, 0, QByteArray(), -1, answer + more});
 
     click("btnGetIMEI");
 
@@ -263,7 +289,7 @@ void TestModemTestDialog::hundredBytesWithoutEnd()
 
     // SYN bytes first: the first one counts towards the 100, so 99 are stored.
     sim->clearFaults();
-    sim->addFault({Fault::Raw, 0, QByteArray(), -1, QByteArray(3, '\x16') + answer + "MORE\x03"});
+    sim->addFault({Fault::Raw, 0, QByteArray(), -1, QByteArray(3, '\x16') + answer + more});
     click("btnGetIMEI");
     QCOMPARE(status(), fromCp1251(answer.left(99)));
     QCOMPARE(syns(), 3);

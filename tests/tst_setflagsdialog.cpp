@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTimer>
 
 #include "mainwindow.h"
 #include "setflagsdialog.h"
@@ -65,6 +66,23 @@ private:
             box(bit)->setChecked(word & (1u << bit));
     }
     void click(const char *name) { dialog->findChild<QPushButton *>(name)->click(); }
+    // Clicks the button and returns how many milliseconds the slot went on
+    // after the first box was answered.
+    qint64 clickAndTimeAfterBox(const char *name)
+    {
+        QElapsedTimer clock;
+        qint64 answered = -1;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (answered < 0 && !boxes->records().isEmpty())
+                answered = clock.elapsed();
+        });
+        watch.start(1);
+        clock.start();
+        click(name);
+        // No events ran after the box: the slot returned at once.
+        return answered < 0 ? 0 : clock.elapsed() - answered;
+    }
 
     SetFlagsDialog *dialog = nullptr;
 };
@@ -172,6 +190,13 @@ void TestSetFlagsDialog::flagWords_data()
                                              << QByteArray("P26,80008000");
     QTest::newRow("lower case, short") << QByteArray("ffff") << quint32(0xFFFF) << QByteArray("P26,0000FFFF");
     QTest::newRow("mixed") << QByteArray("1234abcd") << quint32(0x1234ABCD) << QByteArray("P26,1234ABCD");
+    // Together these give each bit a pattern of its own (the bits of its
+    // number), so no two bits can trade places unseen.
+    QTest::newRow("AAAAAAAA") << QByteArray("AAAAAAAA") << quint32(0xAAAAAAAA) << QByteArray("P26,AAAAAAAA");
+    QTest::newRow("CCCCCCCC") << QByteArray("CCCCCCCC") << quint32(0xCCCCCCCC) << QByteArray("P26,CCCCCCCC");
+    QTest::newRow("F0F0F0F0") << QByteArray("F0F0F0F0") << quint32(0xF0F0F0F0) << QByteArray("P26,F0F0F0F0");
+    QTest::newRow("FF00FF00") << QByteArray("FF00FF00") << quint32(0xFF00FF00) << QByteArray("P26,FF00FF00");
+    QTest::newRow("FFFF0000") << QByteArray("FFFF0000") << quint32(0xFFFF0000) << QByteArray("P26,FFFF0000");
 }
 
 void TestSetFlagsDialog::flagWords()
@@ -255,8 +280,10 @@ void TestSetFlagsDialog::readFailures()
     showWord(0x00F0F00F);
     boxes->answerButton(QMessageBox::Ok);
 
-    click("btnRead");
+    const qint64 afterBox = clickAndTimeAfterBox("btnRead");
 
+    // No pause after a failed read.
+    QVERIFY2(afterBox < 700, qPrintable(QString::number(afterBox)));
     QCOMPARE(boxes->records().size(), 1);
     QCOMPARE(boxes->records()[0].title, title);
     QCOMPARE(boxes->records()[0].text, text);
@@ -292,11 +319,13 @@ void TestSetFlagsDialog::writeFailures()
     QElapsedTimer clock;
     clock.start();
 
-    click("btnWrite");
+    const qint64 afterBox = clickAndTimeAfterBox("btnWrite");
 
     // A refused write still ends with the pause, as after success.
     if (pause)
         QVERIFY(clock.elapsed() >= 1000);
+    // Only that pause follows the box: none after a link failure, none longer.
+    QVERIFY2(afterBox < (pause ? 2500 : 700), qPrintable(QString::number(afterBox)));
     QCOMPARE(boxes->records().size(), 1);
     QCOMPARE(boxes->records()[0].title, QString("Error"));
     QCOMPARE(boxes->records()[0].text, text);

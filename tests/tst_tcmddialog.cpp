@@ -157,6 +157,8 @@ void TestTCmdDialog::commandText_data()
     QTest::newRow("0X96") << "0X96" << 150;
     QTest::newRow("150") << "150" << 150;
     QTest::newRow("spaces") << "  150 " << 150;
+    // toInt ignores blanks around a decimal number, not before a "0x".
+    QTest::newRow("hexadecimal, spaces") << " 0x96 " << 150;
     QTest::newRow("096 is decimal") << "096" << 96;
     QTest::newRow("300") << "300" << 0x2C;
     QTest::newRow("-1") << "-1" << 0xFF;
@@ -279,7 +281,9 @@ void TestTCmdDialog::synTotal()
     QVERIFY(!dialog->teDump->toPlainText().contains("16"));
     QCOMPARE(sim->requests().size(), 1);
 
-    // The next Send counts from 0.
+    // The next Send counts from 0, with SYN bytes and without.
+    send("150", "R1");
+    QCOMPARE(dialog->leSYNs->text(), shown);
     sim->clearFaults();
     send("150", "R1");
     QCOMPARE(dialog->leSYNs->text(), QString());
