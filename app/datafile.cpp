@@ -152,6 +152,10 @@ static bool plainXml(const QByteArray &bytes)
         case QXmlStreamReader::StartElement:
             if (++depth > MaxNesting)
                 return false;
+            // A row's value, as the DOM reader would decode it.
+            if (depth == 2 && reader.name() == QLatin1String("PARAM")
+                && reader.attributes().value("Value").size() > MaxValueLength)
+                return false;
             break;
         case QXmlStreamReader::EndElement:
             --depth;
@@ -185,11 +189,6 @@ bool MainWindow::loadXml(const QString &fileName)
     const QDomElement root = doc.documentElement();
     if (root.tagName() != "Param_Elements")
         return false;
-    for (QDomElement e = root.firstChildElement("PARAM"); !e.isNull();
-         e = e.nextSiblingElement("PARAM")) {
-        if (e.attribute("Value").size() > MaxValueLength)
-            return false;
-    }
 
     // The table is touched only once the file has been read.
     clearValues();
